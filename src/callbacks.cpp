@@ -1,0 +1,184 @@
+#include "callbacks.h"
+
+#include "interface.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+int sock = 0;
+char message[1024] = "Server <--- Client \n";
+struct sockaddr_in serv_addr;
+int flag_master = 0;
+
+namespace {
+
+constexpr uint16_t OSPRINE_PORT = 9000;
+
+// Waits for events on fd until timeout_ms has passed, across interruptions.
+// Returns poll's result: 0 on time-out.
+int poll_until(int fd, short events, int timeout_ms)
+{
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - clock::now());
+        pollfd pfd{fd, events, 0};
+        const int rc = poll(&pfd, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+        if (rc != -1 || errno != EINTR)
+            return rc;
+    }
+}
+
+// connect() that gives up after timeout_ms. A socket whose connect timed out
+// is disconnected, so that a late answer cannot open the link behind the
+// user's back and later writes fail at once.
+bool connect_bounded(int fd, const sockaddr_in &addr, int timeout_ms)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags == -1 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) == -1)
+        return false;
+
+    bool connected = connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0;
+    if (!connected && errno == EINPROGRESS) {
+        if (poll_until(fd, POLLOUT, timeout_ms) > 0) {
+            int error = 0;
+            socklen_t len = sizeof error;
+            connected = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+        } else {
+            sockaddr unspec{};
+            unspec.sa_family = AF_UNSPEC;
+            connect(fd, &unspec, sizeof unspec);
+        }
+    }
+    fcntl(fd, F_SETFL, flags);
+    return connected;
+}
+
+// One read of at most len bytes that gives up after timeout_ms.
+ssize_t read_bounded(int fd, char *buf, size_t len, int timeout_ms)
+{
+    if (fd < 0 || poll_until(fd, POLLIN, timeout_ms) <= 0)
+        return -1;
+    return read(fd, buf, len);
+}
+
+// Writes fail quietly: a dead link must neither raise SIGPIPE nor be retried.
+void write_link(const char *bytes)
+{
+    send(sock, bytes, strlen(bytes), MSG_NOSIGNAL);
+}
+
+void send_token(const char *token)
+{
+    char signal[1024] = {};
+    strncpy(signal, token, sizeof signal - 1);
+    printf("%s\n", signal);
+    // Before JOIN sock is still 0, which is not a link.
+    if (flag_master != 0)
+        write_link(signal);
+}
+
+} // namespace
+
+void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
+{
+    if (flag_master == 1)
+        return;
+    flag_master = 1;
+
+    const gchar *entry_text = gtk_entry_get_text(GTK_ENTRY(get_edit()));
+    printf("Entry contents (IP) : %s \n", entry_text);
+    printf("connect ! \n");
+
+    sock = socket(PF_INET, SOCK_STREAM, 0);
+    if (sock == -1) {
+        printf("error. 1\n");
+    } else {
+        // Each token must leave at once, not wait behind the previous one.
+        const int one = 1;
+        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+
+    memset(&serv_addr, 0, sizeof serv_addr);
+    serv_addr.sin_family = AF_INET;
+    serv_addr.sin_addr.s_addr = inet_addr(entry_text);
+    serv_addr.sin_port = htons(OSPRINE_PORT);
+
+    if (!connect_bounded(sock, serv_addr, OSPRINE_CONNECT_TIMEOUT_MS))
+        printf("error. 2\n");
+
+    write_link(message);
+
+    const ssize_t n = read_bounded(sock, message, sizeof message - 1, OSPRINE_REPLY_TIMEOUT_MS);
+    if (n >= 0)
+        message[n] = '\0';
+
+    printf("Receive Message : %s \n", message);
+}
+
+void on_button_join_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
+
+void on_button1_pressed(GtkButton * /*button*/, gpointer /*user_data*/) {}
+void on_button1_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
+
+void on_button4_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
+{
+    send_token("SIGNAL_LEFT");
+}
+void on_button4_released(GtkButton * /*button*/, gpointer /*user_data*/)
+{
+    send_token("SIGNAL_STOP");
+}
+
+void on_button7_pressed(GtkButton * /*button*/, gpointer /*user_data*/) {}
+void on_button7_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
+
+void on_button2_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
+{
+    send_token("SIGNAL_ADVANCE");
+}
+void on_button2_released(GtkButton * /*button*/, gpointer /*user_data*/)
+{
+    send_token("SIGNAL_STOP");
+}
+
+void on_button5_pressed(GtkButton * /*button*/, gpointer /*user_data*/) {}
+void on_button5_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
+
+void on_button8_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
+{
+    send_token("SIGNAL_DOWN");
+}
+void on_button8_released(GtkButton * /*button*/, gpointer /*user_data*/)
+{
+    send_token("SIGNAL_STOP");
+}
+
+void on_button3_pressed(GtkButton * /*button*/, gpointer /*user_data*/) {}
+void on_button3_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
+
+void on_button6_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
+{
+    send_token("SIGNAL_RIGHT");
+}
+void on_button6_released(GtkButton * /*button*/, gpointer /*user_data*/)
+{
+    send_token("SIGNAL_STOP");
+}
+
+void on_button9_pressed(GtkButton * /*button*/, gpointer /*user_data*/) {}
+void on_button9_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
+
+void on_window1_destroy(GtkObject * /*object*/, gpointer /*user_data*/)
+{
+    gtk_main_quit();
+}

@@ -1,0 +1,202 @@
+#include "interface.h"
+
+#include "callbacks.h"
+#include "support.h"
+
+GtkWidget *window1 = nullptr;
+GtkWidget *vpaned1 = nullptr;
+GtkWidget *vpaned2 = nullptr;
+GtkWidget *vpaned3 = nullptr;
+GtkWidget *image9 = nullptr;
+GtkWidget *hbox4 = nullptr;
+GtkWidget *entry_ip = nullptr;
+GtkWidget *button_join = nullptr;
+GtkWidget *alignment1 = nullptr;
+GtkWidget *hbox5 = nullptr;
+GtkWidget *image8 = nullptr;
+GtkWidget *label1 = nullptr;
+GtkWidget *image7 = nullptr;
+GtkWidget *table1 = nullptr;
+GtkWidget *button1 = nullptr;
+GtkWidget *button2 = nullptr;
+GtkWidget *button3 = nullptr;
+GtkWidget *button4 = nullptr;
+GtkWidget *button5 = nullptr;
+GtkWidget *button6 = nullptr;
+GtkWidget *button7 = nullptr;
+GtkWidget *button8 = nullptr;
+GtkWidget *button9 = nullptr;
+GtkWidget *image1 = nullptr;
+GtkWidget *image2 = nullptr;
+GtkWidget *image3 = nullptr;
+GtkWidget *image4 = nullptr;
+GtkWidget *image5 = nullptr;
+GtkWidget *image6 = nullptr;
+
+namespace {
+
+using ButtonHandler = void (*)(GtkButton *, gpointer);
+
+constexpr auto ESF = static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_SHRINK | GTK_FILL);
+constexpr auto EF = static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL);
+constexpr auto F = GTK_FILL;
+
+struct Cell {
+    guint left, right, top, bottom;
+    GtkAttachOptions xoptions, yoptions;
+};
+
+struct PadButton {
+    GtkWidget **widget;
+    const char *label;
+    Cell cell;
+    ButtonHandler pressed, released;
+};
+
+// The drive pad, column by column: creation, connection and registry order.
+constexpr PadButton pad_buttons[] = {
+    {&button1, N_("L/A"), {1, 2, 0, 1, ESF, ESF}, on_button1_pressed, on_button1_released},
+    {&button4, N_("L"), {1, 2, 1, 2, ESF, ESF}, on_button4_pressed, on_button4_released},
+    {&button7, N_("L/B"), {1, 2, 2, 3, ESF, ESF}, on_button7_pressed, on_button7_released},
+    {&button2, N_("A"), {2, 3, 0, 1, ESF, ESF}, on_button2_pressed, on_button2_released},
+    {&button5, N_("C"), {2, 3, 1, 2, ESF, ESF}, on_button5_pressed, on_button5_released},
+    {&button8, N_("B"), {2, 3, 2, 3, ESF, ESF}, on_button8_pressed, on_button8_released},
+    {&button3, N_("R/A"), {3, 4, 0, 1, ESF, ESF}, on_button3_pressed, on_button3_released},
+    {&button6, N_("R"), {3, 4, 1, 2, ESF, ESF}, on_button6_pressed, on_button6_released},
+    {&button9, N_("R/B"), {3, 4, 2, 3, ESF, ESF}, on_button9_pressed, on_button9_released},
+};
+
+struct PadImage {
+    GtkWidget **widget;
+    Cell cell;
+};
+
+// The pictures on both sides of the pad.
+constexpr PadImage pad_images[] = {
+    {&image1, {0, 1, 0, 1, EF, F}}, {&image2, {0, 1, 1, 2, F, F}},
+    {&image3, {0, 1, 2, 3, F, F}},  {&image4, {4, 5, 0, 1, EF, F}},
+    {&image5, {4, 5, 1, 2, F, F}},  {&image6, {4, 5, 2, 3, F, F}},
+};
+
+struct Registered {
+    const char *name;
+    GtkWidget **widget;
+};
+
+#define OSPRINE_REGISTERED(w) {#w, &(w)}
+
+// Every widget but the window, in registry order.
+constexpr Registered registry[] = {
+    OSPRINE_REGISTERED(vpaned1),  OSPRINE_REGISTERED(vpaned2),     OSPRINE_REGISTERED(vpaned3),
+    OSPRINE_REGISTERED(image9),   OSPRINE_REGISTERED(hbox4),       OSPRINE_REGISTERED(entry_ip),
+    OSPRINE_REGISTERED(button_join), OSPRINE_REGISTERED(alignment1), OSPRINE_REGISTERED(hbox5),
+    OSPRINE_REGISTERED(image8),   OSPRINE_REGISTERED(label1),      OSPRINE_REGISTERED(image7),
+    OSPRINE_REGISTERED(table1),   OSPRINE_REGISTERED(button1),     OSPRINE_REGISTERED(button4),
+    OSPRINE_REGISTERED(button7),  OSPRINE_REGISTERED(button2),     OSPRINE_REGISTERED(button5),
+    OSPRINE_REGISTERED(button8),  OSPRINE_REGISTERED(button3),     OSPRINE_REGISTERED(button6),
+    OSPRINE_REGISTERED(button9),  OSPRINE_REGISTERED(image1),      OSPRINE_REGISTERED(image2),
+    OSPRINE_REGISTERED(image3),   OSPRINE_REGISTERED(image4),      OSPRINE_REGISTERED(image5),
+    OSPRINE_REGISTERED(image6),
+};
+
+#undef OSPRINE_REGISTERED
+
+void unref_widget(gpointer widget)
+{
+    gtk_widget_unref(GTK_WIDGET(widget));
+}
+
+GtkWidget *shown(GtkWidget *widget)
+{
+    gtk_widget_show(widget);
+    return widget;
+}
+
+void attach(GtkWidget *widget, const Cell &cell)
+{
+    gtk_table_attach(GTK_TABLE(table1), widget, cell.left, cell.right, cell.top, cell.bottom,
+                     cell.xoptions, cell.yoptions, 0, 0);
+}
+
+void connect_button(GtkWidget *button, ButtonHandler pressed, ButtonHandler released)
+{
+    g_signal_connect(button, "pressed", G_CALLBACK(pressed), nullptr);
+    g_signal_connect(button, "released", G_CALLBACK(released), nullptr);
+}
+
+} // namespace
+
+GtkWidget *create_window1()
+{
+    window1 = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_set_size_request(window1, 400, 400);
+    gtk_window_set_title(GTK_WINDOW(window1), _("Osprine V1 (Linux)"));
+
+    vpaned1 = shown(gtk_vpaned_new());
+    gtk_container_add(GTK_CONTAINER(window1), vpaned1);
+    gtk_paned_set_position(GTK_PANED(vpaned1), 120);
+
+    vpaned2 = shown(gtk_vpaned_new());
+    gtk_paned_pack1(GTK_PANED(vpaned1), vpaned2, FALSE, TRUE);
+    gtk_paned_set_position(GTK_PANED(vpaned2), 100);
+
+    vpaned3 = shown(gtk_vpaned_new());
+    gtk_paned_pack1(GTK_PANED(vpaned2), vpaned3, FALSE, TRUE);
+    gtk_paned_set_position(GTK_PANED(vpaned3), 66);
+
+    image9 = shown(create_pixmap(window1, OSPRINE_PICTURE));
+    gtk_paned_pack1(GTK_PANED(vpaned3), image9, FALSE, TRUE);
+
+    hbox4 = shown(gtk_hbox_new(TRUE, 0));
+    gtk_paned_pack2(GTK_PANED(vpaned3), hbox4, TRUE, TRUE);
+
+    entry_ip = shown(gtk_entry_new());
+    gtk_box_pack_start(GTK_BOX(hbox4), entry_ip, TRUE, TRUE, 0);
+    gtk_entry_set_invisible_char(GTK_ENTRY(entry_ip), 8226);
+
+    button_join = shown(gtk_button_new());
+    gtk_box_pack_start(GTK_BOX(hbox4), button_join, TRUE, TRUE, 0);
+
+    alignment1 = shown(gtk_alignment_new(0.5, 0.5, 0, 0));
+    gtk_container_add(GTK_CONTAINER(button_join), alignment1);
+
+    hbox5 = shown(gtk_hbox_new(FALSE, 2));
+    gtk_container_add(GTK_CONTAINER(alignment1), hbox5);
+
+    image8 = shown(gtk_image_new_from_stock("gtk-connect", GTK_ICON_SIZE_BUTTON));
+    gtk_box_pack_start(GTK_BOX(hbox5), image8, FALSE, FALSE, 0);
+
+    label1 = shown(gtk_label_new_with_mnemonic(_("JOIN")));
+    gtk_box_pack_start(GTK_BOX(hbox5), label1, FALSE, FALSE, 0);
+
+    image7 = shown(create_pixmap(window1, OSPRINE_PICTURE));
+    gtk_paned_pack2(GTK_PANED(vpaned2), image7, TRUE, TRUE);
+
+    table1 = shown(gtk_table_new(3, 5, TRUE));
+    gtk_paned_pack2(GTK_PANED(vpaned1), table1, TRUE, TRUE);
+
+    for (const PadButton &pad : pad_buttons) {
+        *pad.widget = shown(gtk_button_new_with_mnemonic(_(pad.label)));
+        attach(*pad.widget, pad.cell);
+    }
+    for (const PadImage &pad : pad_images) {
+        *pad.widget = shown(create_pixmap(window1, OSPRINE_PICTURE));
+        attach(*pad.widget, pad.cell);
+    }
+
+    connect_button(button_join, on_button_join_pressed, on_button_join_released);
+    for (const PadButton &pad : pad_buttons)
+        connect_button(*pad.widget, pad.pressed, pad.released);
+
+    g_object_set_data(G_OBJECT(window1), "window1", window1);
+    for (const Registered &entry : registry)
+        g_object_set_data_full(G_OBJECT(window1), entry.name, gtk_widget_ref(*entry.widget),
+                               unref_widget);
+
+    return window1;
+}
+
+GtkWidget *get_edit()
+{
+    return entry_ip;
+}

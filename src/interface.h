@@ -1,0 +1,48 @@
+// The main window: its widget handles, its construction and the address entry.
+#ifndef OSPRINE_INTERFACE_H
+#define OSPRINE_INTERFACE_H
+
+#include <gtk/gtk.h>
+
+// Set once by create_window1 and never reset.
+extern GtkWidget *window1;
+extern GtkWidget *vpaned1;
+extern GtkWidget *vpaned2;
+extern GtkWidget *vpaned3;
+extern GtkWidget *image9;
+extern GtkWidget *hbox4;
+extern GtkWidget *entry_ip;
+extern GtkWidget *button_join;
+extern GtkWidget *alignment1;
+extern GtkWidget *hbox5;
+extern GtkWidget *image8;
+extern GtkWidget *label1;
+extern GtkWidget *image7;
+extern GtkWidget *table1;
+extern GtkWidget *button1;
+extern GtkWidget *button2;
+extern GtkWidget *button3;
+extern GtkWidget *button4;
+extern GtkWidget *button5;
+extern GtkWidget *button6;
+extern GtkWidget *button7;
+extern GtkWidget *button8;
+extern GtkWidget *button9;
+extern GtkWidget *image1;
+extern GtkWidget *image2;
+extern GtkWidget *image3;
+extern GtkWidget *image4;
+extern GtkWidget *image5;
+extern GtkWidget *image6;
+
+// The picture file shown by all eight images.
+#define OSPRINE_PICTURE "back2black.bmp"
+
+// Builds the whole window, connects the buttons' handlers and registers every
+// widget by name on it. The window itself is left hidden.
+GtkWidget *create_window1();
+
+// The address entry; null before create_window1.
+GtkWidget *get_edit();
+
+#endif

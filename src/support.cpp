@@ -1,0 +1,102 @@
+#include "support.h"
+
+#include <cstdio>
+
+namespace {
+
+// Most recently added first; the strings live as long as the process.
+GList *pixmaps_directories = nullptr;
+
+// A newly allocated full path, or null when no directory holds filename.
+gchar *find_pixmap_file(const gchar *filename)
+{
+    for (GList *elem = pixmaps_directories; elem != nullptr; elem = elem->next) {
+        gchar *pathname = g_strdup_printf("%s%s%s", static_cast<const gchar *>(elem->data),
+                                          G_DIR_SEPARATOR_S, filename);
+        if (g_file_test(pathname, G_FILE_TEST_EXISTS))
+            return pathname;
+        g_free(pathname);
+    }
+    return nullptr;
+}
+
+void warn_missing(const gchar *filename)
+{
+    g_warning(_("Couldn't find pixmap file: %s"), filename);
+}
+
+} // namespace
+
+GtkWidget *lookup_widget(GtkWidget *widget, const gchar *widget_name)
+{
+    for (;;) {
+        GtkWidget *parent = nullptr;
+        if (GTK_IS_MENU(widget))
+            parent = gtk_menu_get_attach_widget(GTK_MENU(widget));
+        else
+            parent = widget->parent;
+        if (parent == nullptr)
+            parent = static_cast<GtkWidget *>(
+                g_object_get_data(G_OBJECT(widget), "GladeParentKey"));
+        if (parent == nullptr)
+            break;
+        widget = parent;
+    }
+
+    auto *found = static_cast<GtkWidget *>(g_object_get_data(G_OBJECT(widget), widget_name));
+    if (found == nullptr)
+        g_warning("Widget not found: %s", widget_name);
+    return found;
+}
+
+void add_pixmap_directory(const gchar *directory)
+{
+    pixmaps_directories = g_list_prepend(pixmaps_directories, g_strdup(directory));
+}
+
+GtkWidget *create_pixmap(GtkWidget * /*widget*/, const gchar *filename)
+{
+    if (filename == nullptr || filename[0] == '\0')
+        return gtk_image_new();
+
+    gchar *pathname = find_pixmap_file(filename);
+    if (pathname == nullptr) {
+        warn_missing(filename);
+        return gtk_image_new();
+    }
+
+    GtkWidget *pixmap = gtk_image_new_from_file(pathname);
+    g_free(pathname);
+    return pixmap;
+}
+
+GdkPixbuf *create_pixbuf(const gchar *filename)
+{
+    if (filename == nullptr || filename[0] == '\0')
+        return nullptr;
+
+    gchar *pathname = find_pixmap_file(filename);
+    if (pathname == nullptr) {
+        warn_missing(filename);
+        return nullptr;
+    }
+
+    GError *error = nullptr;
+    GdkPixbuf *pixbuf = gdk_pixbuf_new_from_file(pathname, &error);
+    if (pixbuf == nullptr) {
+        fprintf(stderr, "Failed to load pixbuf file: %s: %s\n", pathname, error->message);
+        g_error_free(error);
+    }
+    g_free(pathname);
+    return pixbuf;
+}
+
+void glade_set_atk_action_description(AtkAction *action, const gchar *action_name,
+                                      const gchar *description)
+{
+    const gint n_actions = atk_action_get_n_actions(action);
+    for (gint i = 0; i < n_actions; i++) {
+        if (g_strcmp0(atk_action_get_name(action, i), action_name) == 0)
+            atk_action_set_description(action, i, description);
+    }
+}

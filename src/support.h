@@ -1,0 +1,34 @@
+// Image search path, widget lookup by name and accessible action descriptions.
+#ifndef OSPRINE_SUPPORT_H
+#define OSPRINE_SUPPORT_H
+
+#include <atk/atk.h>
+#include <gtk/gtk.h>
+#include <libintl.h>
+
+// The program's message domain: window texts and the missing-picture warning.
+#define OSPRINE_TEXT_DOMAIN "osprine"
+
+#define _(String) dgettext(OSPRINE_TEXT_DOMAIN, String)
+#define N_(String) (String)
+
+// Finds the widget registered as widget_name on the toplevel of widget;
+// null (and one warning) when there is none.
+GtkWidget *lookup_widget(GtkWidget *widget, const gchar *widget_name);
+
+// Puts a copy of directory at the front of the image search path.
+void add_pixmap_directory(const gchar *directory);
+
+// A new image from the first search-path directory holding filename; an
+// empty image when it is not found. Never null; widget is not used.
+GtkWidget *create_pixmap(GtkWidget *widget, const gchar *filename);
+
+// A new pixel buffer from the search path, or null.
+GdkPixbuf *create_pixbuf(const gchar *filename);
+
+// Sets description on every action of action that is named action_name.
+void glade_set_atk_action_description(AtkAction *action,
+                                      const gchar *action_name,
+                                      const gchar *description);
+
+#endif
