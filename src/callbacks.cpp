@@ -66,7 +66,7 @@ bool connect_bounded(int fd, const sockaddr_in &addr, int timeout_ms)
 // One read of at most len bytes that gives up after timeout_ms.
 ssize_t read_bounded(int fd, char *buf, size_t len, int timeout_ms)
 {
-    if (fd < 0 || poll_until(fd, POLLIN, timeout_ms) <= 0)
+    if (poll_until(fd, POLLIN, timeout_ms) <= 0)
         return -1;
     return read(fd, buf, len);
 }
@@ -113,12 +113,16 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
     serv_addr.sin_addr.s_addr = inet_addr(entry_text);
     serv_addr.sin_port = htons(OSPRINE_PORT);
 
-    if (!connect_bounded(sock, serv_addr, OSPRINE_CONNECT_TIMEOUT_MS))
+    const bool linked = connect_bounded(sock, serv_addr, OSPRINE_CONNECT_TIMEOUT_MS);
+    if (!linked)
         printf("error. 2\n");
 
     write_link(message);
 
-    const ssize_t n = read_bounded(sock, message, sizeof message - 1, OSPRINE_REPLY_TIMEOUT_MS);
+    // A socket whose connect failed reads as an empty stream on Linux; that
+    // is no reply, so the greeting is what gets printed.
+    const ssize_t n =
+        linked ? read_bounded(sock, message, sizeof message - 1, OSPRINE_REPLY_TIMEOUT_MS) : -1;
     if (n >= 0)
         message[n] = '\0';
 

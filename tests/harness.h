@@ -1,0 +1,88 @@
+// Test scaffolding: a private X server, captured output and log, waits on the
+// toolkit's loop, and child processes.
+#ifndef OSPRINE_TESTS_HARNESS_H
+#define OSPRINE_TESTS_HARNESS_H
+
+#include <chrono>
+#include <functional>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace osprine_test {
+
+using namespace std::chrono_literals;
+
+// Starts Xvfb on a free display and points DISPLAY at it, for this process
+// and its children. Set up only when tests run, so listing needs no display.
+class XvfbEnvironment : public ::testing::Environment {
+public:
+    explicit XvfbEnvironment(bool init_toolkit) : init_toolkit_(init_toolkit) {}
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    bool init_toolkit_;
+    int pid_ = -1;
+};
+
+// Diverts a file descriptor (standard output or error) into a temporary file
+// until take() hands back what was written.
+class Capture {
+public:
+    explicit Capture(int fd);
+    ~Capture();
+    Capture(const Capture &) = delete;
+    Capture &operator=(const Capture &) = delete;
+    std::string take();
+
+private:
+    void restore();
+    int fd_;
+    int saved_ = -1;
+    int file_ = -1;
+};
+
+// Records the warnings logged with no log domain while it lives.
+class WarningLog {
+public:
+    WarningLog();
+    ~WarningLog();
+    WarningLog(const WarningLog &) = delete;
+    WarningLog &operator=(const WarningLog &) = delete;
+    const std::vector<std::string> &messages() const { return messages_; }
+
+private:
+    static void record(const gchar *domain, GLogLevelFlags level, const gchar *message,
+                       gpointer self);
+    unsigned handler_;
+    std::vector<std::string> messages_;
+};
+
+// Runs the toolkit's loop until done() holds; false on time-out.
+bool pump_until(const std::function<bool()> &done, std::chrono::milliseconds timeout = 5s);
+void pump_pending();
+
+// A directory under /tmp, removed with what it holds.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::string &path() const { return path_; }
+    std::string write(const std::string &name, const std::string &contents) const;
+
+private:
+    std::string path_;
+};
+
+std::string read_file(const std::string &path);
+
+// Polls until done() holds; false on time-out.
+bool wait_until(const std::function<bool()> &done, std::chrono::milliseconds timeout = 5s);
+
+} // namespace osprine_test
+
+#endif

@@ -1,0 +1,206 @@
+#include "peer.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <array>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <utility>
+
+namespace osprine_test {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kTokens = {
+    "SIGNAL_ADVANCE", "SIGNAL_DOWN", "SIGNAL_LEFT", "SIGNAL_RIGHT", "SIGNAL_STOP",
+};
+
+sockaddr_in loopback(const std::string &address)
+{
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(kPort);
+    if (inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1 ||
+        (ntohl(addr.sin_addr.s_addr) >> 24) != 127)
+        throw std::invalid_argument("peer address must be in 127.0.0.0/8: " + address);
+    return addr;
+}
+
+void send_all(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+} // namespace
+
+Peer::Peer(std::string address, PeerScript script)
+    : address_(std::move(address)), script_(std::move(script))
+{
+    const sockaddr_in addr = loopback(address_);
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (bind(listener_, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0 ||
+        listen(listener_, script_.mode == PeerScript::Mode::FullBacklog ? 0 : 4) != 0) {
+        close(listener_);
+        throw std::runtime_error("peer cannot listen on " + address_ + ":9000");
+    }
+    if (script_.mode == PeerScript::Mode::FullBacklog) {
+        // One finished handshake fills a queue of length 0; later SYNs are dropped.
+        backlog_filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        connect(backlog_filler_, reinterpret_cast<const sockaddr *>(&addr), sizeof addr);
+        return;
+    }
+    if (pipe2(stop_pipe_, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
+    thread_ = std::thread(&Peer::serve, this);
+}
+
+Peer::~Peer()
+{
+    if (thread_.joinable()) {
+        const char stop = 's';
+        static_cast<void>(write(stop_pipe_[1], &stop, 1));
+        thread_.join();
+    }
+    for (int fd : {listener_, backlog_filler_, stop_pipe_[0], stop_pipe_[1]})
+        if (fd >= 0)
+            close(fd);
+}
+
+void Peer::serve()
+{
+    pollfd fds[2] = {{listener_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+    if (poll(fds, 2, -1) <= 0 || (fds[1].revents & POLLIN) != 0)
+        return;
+    const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        accepted_ = true;
+    }
+    changed_.notify_all();
+    serve_client(fd);
+}
+
+void Peer::serve_client(int fd)
+{
+    bool replied = script_.mode != PeerScript::Mode::Answer;
+    bool open = true;
+    char buf[4096];
+    while (open) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) <= 0 || (fds[1].revents & POLLIN) != 0)
+            break;
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        std::size_t total = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (n > 0)
+                received_.append(buf, static_cast<std::size_t>(n));
+            else
+                closed_ = true;
+            total = received_.size();
+        }
+        changed_.notify_all();
+        if (n <= 0)
+            break;
+        if (!replied && total >= kGreeting.size()) {
+            replied = true;
+            std::string_view reply = script_.reply;
+            const std::size_t chunk = script_.reply_chunk == 0 ? reply.size() : script_.reply_chunk;
+            while (!reply.empty()) {
+                send_all(fd, reply.substr(0, chunk));
+                reply.remove_prefix(std::min(chunk, reply.size()));
+            }
+            if (script_.after == PeerScript::After::Reset) {
+                const linger hard{1, 0};
+                setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+                open = false;
+            } else if (script_.after == PeerScript::After::Close) {
+                open = false;
+            }
+        }
+    }
+    close(fd);
+}
+
+std::string Peer::received() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+}
+
+bool Peer::wait_for_bytes(std::size_t n, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return received_.size() >= n; });
+}
+
+bool Peer::wait_for_close(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return closed_; });
+}
+
+bool Peer::accepted() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return accepted_;
+}
+
+std::vector<TokenDecoder::Event> TokenDecoder::feed(std::string_view bytes)
+{
+    pending_.append(bytes);
+    std::vector<Event> events;
+    std::string junk;
+    std::size_t pos = 0;
+    while (pos < pending_.size()) {
+        const std::string_view rest = std::string_view(pending_).substr(pos);
+        bool matched = false;
+        bool partial = false;
+        for (std::string_view token : kTokens) {
+            if (rest.substr(0, token.size()) == token) {
+                if (!junk.empty())
+                    events.push_back({false, std::exchange(junk, {})});
+                events.push_back({true, std::string(token)});
+                pos += token.size();
+                matched = true;
+                break;
+            }
+            partial = partial || (rest.size() < token.size() && token.substr(0, rest.size()) == rest);
+        }
+        if (matched)
+            continue;
+        if (partial)
+            break;
+        junk += pending_[pos++];
+    }
+    if (!junk.empty())
+        events.push_back({false, junk});
+    pending_.erase(0, pos);
+    return events;
+}
+
+std::vector<std::string> decode_stream(std::string_view bytes)
+{
+    TokenDecoder decoder;
+    std::vector<std::string> tokens;
+    for (const auto &event : decoder.feed(bytes))
+        tokens.push_back(event.is_token ? event.text : "?" + event.text);
+    if (!decoder.pending().empty())
+        tokens.push_back("?" + decoder.pending());
+    return tokens;
+}
+
+} // namespace osprine_test

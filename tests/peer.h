@@ -1,0 +1,89 @@
+// The controlled side, as the tests need it: a TCP server on port 9000 of a
+// loopback address that takes the greeting, answers as scripted and records
+// every byte the client sends.
+#ifndef OSPRINE_TESTS_PEER_H
+#define OSPRINE_TESTS_PEER_H
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace osprine_test {
+
+constexpr std::string_view kGreeting = "Server <--- Client \n";
+constexpr unsigned short kPort = 9000;
+
+struct PeerScript {
+    enum class After { Stay, Close, Reset };
+    enum class Mode {
+        Answer,      // take the greeting, send reply
+        Silent,      // take the greeting, never answer
+        FullBacklog, // listen with a full accept queue and never accept
+    };
+    Mode mode = Mode::Answer;
+    std::string reply = "Client <--- Server \n";
+    std::size_t reply_chunk = 0; // send the reply in pieces of this size; 0: at once
+    After after = After::Stay;   // what to do with the link once the reply is out
+};
+
+class Peer {
+public:
+    explicit Peer(std::string address, PeerScript script = {});
+    ~Peer();
+    Peer(const Peer &) = delete;
+    Peer &operator=(const Peer &) = delete;
+
+    const std::string &address() const { return address_; }
+
+    // Everything the client has sent so far, greeting included.
+    std::string received() const;
+    // Waits until at least n bytes have come; false on time-out.
+    bool wait_for_bytes(std::size_t n, std::chrono::milliseconds timeout) const;
+    // Waits until the client has closed its end; false on time-out.
+    bool wait_for_close(std::chrono::milliseconds timeout) const;
+    bool accepted() const;
+
+private:
+    void serve();
+    void serve_client(int fd);
+
+    std::string address_;
+    PeerScript script_;
+    int listener_ = -1;
+    int backlog_filler_ = -1;
+    int stop_pipe_[2] = {-1, -1};
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::string received_;
+    bool accepted_ = false;
+    bool closed_ = false;
+    std::thread thread_;
+};
+
+// Splits the pad's token stream, which has no delimiters, by recognising the
+// five tokens. Bytes that cannot start a token are reported as junk; a
+// trailing partial token is kept back until more bytes come.
+class TokenDecoder {
+public:
+    struct Event {
+        bool is_token;
+        std::string text; // the token, or the junk bytes
+    };
+    std::vector<Event> feed(std::string_view bytes);
+    const std::string &pending() const { return pending_; }
+
+private:
+    std::string pending_;
+};
+
+// The tokens of a whole stream; junk bytes come out as "?<bytes>".
+std::vector<std::string> decode_stream(std::string_view bytes);
+
+} // namespace osprine_test
+
+#endif

@@ -1,0 +1,248 @@
+// The built program under a private X server, driven by real pointer and key
+// events against a peer on a loopback address. Console output and the bytes
+// on the wire are compared exactly.
+#include "harness.h"
+#include "peer.h"
+#include "xdriver.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+using namespace osprine_test;
+
+namespace {
+
+// The program, started with its console going to files.
+class Client {
+public:
+    explicit Client(const TempDir &dir) : out_(dir.path() + "/stdout"), err_(dir.path() + "/stderr")
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        const char *argv[] = {OSPRINE_BINARY, nullptr};
+        if (posix_spawn(&pid_, OSPRINE_BINARY, &actions, nullptr, const_cast<char **>(argv),
+                        environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Client()
+    {
+        if (running()) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Client(const Client &) = delete;
+    Client &operator=(const Client &) = delete;
+
+    pid_t pid() const { return pid_; }
+    std::string out() const { return read_file(out_); }
+    bool running() const { return pid_ > 0 && status_ == -1; }
+
+    bool wait_for_output(const std::string &text, std::chrono::milliseconds timeout = 10s) const
+    {
+        return wait_until([&] { return out().find(text) != std::string::npos; }, timeout);
+    }
+
+    // The wait status once the process has ended; -1 on time-out.
+    int wait_exit(std::chrono::milliseconds timeout)
+    {
+        wait_until(
+            [&] {
+                int status = 0;
+                if (waitpid(pid_, &status, WNOHANG) == pid_)
+                    status_ = status;
+                return status_ != -1;
+            },
+            timeout);
+        return status_;
+    }
+
+private:
+    std::string out_, err_;
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+// Where the window's widgets are, window-relative: the connection bar is
+// 29 pixels high below a 66-pixel banner, and the pad fills the bottom 275
+// pixels in three rows of five 80-pixel columns.
+constexpr int kBarY = 85;
+constexpr int kEntryX = 100;
+constexpr int kJoinX = 300;
+
+struct Spot {
+    int x, y;
+};
+
+constexpr Spot pad(int column, int row)
+{
+    return {80 * column + 40, 125 + (275 * row) / 3 + 45};
+}
+
+constexpr Spot kA = pad(2, 0), kB = pad(2, 2), kL = pad(1, 1), kR = pad(3, 1), kC = pad(2, 1);
+constexpr Spot kDiagonals[] = {pad(1, 0), pad(3, 0), pad(1, 2), pad(3, 2)};
+
+const std::string kReplyLine = "Receive Message : Client <--- Server \n \n";
+
+std::string header(const std::string &address)
+{
+    return "Entry contents (IP) : " + address + " \nconnect ! \n";
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        client_ = std::make_unique<Client>(dir_);
+        ASSERT_GT(client_->pid(), 0) << "cannot start " << OSPRINE_BINARY;
+        ASSERT_TRUE(x_.find_window(client_->pid(), 10s)) << "no window appeared";
+    }
+
+    void join(const Peer &peer)
+    {
+        x_.click(kEntryX, kBarY);
+        x_.type(peer.address());
+        x_.click(kJoinX, kBarY);
+        ASSERT_TRUE(client_->wait_for_output("Receive Message")) << client_->out();
+        ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size(), 2s));
+    }
+
+    // Presses at spot and waits until the peer holds `expect` more bytes.
+    void press(const Peer &peer, Spot spot, std::size_t expect)
+    {
+        const std::size_t before = peer.received().size();
+        x_.press(spot.x, spot.y);
+        ASSERT_TRUE(peer.wait_for_bytes(before + expect, 5s));
+    }
+
+    void release(const Peer &peer, std::size_t expect)
+    {
+        const std::size_t before = peer.received().size();
+        x_.release();
+        ASSERT_TRUE(peer.wait_for_bytes(before + expect, 5s));
+    }
+
+    void tap(const Peer &peer, Spot spot, std::size_t motion)
+    {
+        press(peer, spot, motion);
+        release(peer, motion == 0 ? 0 : 11);
+    }
+
+    std::string stream(const Peer &peer) const { return peer.received().substr(kGreeting.size()); }
+
+    TempDir dir_;
+    std::unique_ptr<Client> client_;
+    XDriver x_;
+};
+
+} // namespace
+
+TEST_F(EndToEnd, WindowOpensAt400By400WithItsTitle)
+{
+    EXPECT_EQ(x_.width(), 400);
+    EXPECT_EQ(x_.height(), 400);
+    EXPECT_EQ(x_.title(), "Osprine V1 (Linux)");
+}
+
+TEST_F(EndToEnd, PressAndHoldSendsOneTokenAtPressAndOneAtRelease)
+{
+    Peer peer("127.0.8.1");
+    join(peer);
+
+    press(peer, kA, 14);
+    // Holding sends nothing more.
+    usleep(400 * 1000);
+    EXPECT_EQ(stream(peer), "SIGNAL_ADVANCE");
+    release(peer, 11);
+    EXPECT_EQ(stream(peer), "SIGNAL_ADVANCESIGNAL_STOP");
+
+    tap(peer, kA, 14);
+    tap(peer, kL, 11);
+    tap(peer, kB, 11);
+    tap(peer, kR, 12);
+    for (Spot diagonal : kDiagonals)
+        tap(peer, diagonal, 0);
+    tap(peer, kC, 0);
+    // A second JOIN does nothing; the last tap proves every event before it was handled.
+    x_.click(kJoinX, kBarY);
+    tap(peer, kA, 14);
+
+    EXPECT_EQ(stream(peer), "SIGNAL_ADVANCESIGNAL_STOP"
+                            "SIGNAL_ADVANCESIGNAL_STOP"
+                            "SIGNAL_LEFTSIGNAL_STOP"
+                            "SIGNAL_DOWNSIGNAL_STOP"
+                            "SIGNAL_RIGHTSIGNAL_STOP"
+                            "SIGNAL_ADVANCESIGNAL_STOP");
+    EXPECT_EQ(client_->out(), header("127.0.8.1") + kReplyLine +
+                                  "SIGNAL_ADVANCE\nSIGNAL_STOP\n"
+                                  "SIGNAL_ADVANCE\nSIGNAL_STOP\n"
+                                  "SIGNAL_LEFT\nSIGNAL_STOP\n"
+                                  "SIGNAL_DOWN\nSIGNAL_STOP\n"
+                                  "SIGNAL_RIGHT\nSIGNAL_STOP\n"
+                                  "SIGNAL_ADVANCE\nSIGNAL_STOP\n");
+}
+
+TEST_F(EndToEnd, ReleaseAfterDraggingOffTheButtonStillStops)
+{
+    Peer peer("127.0.8.2");
+    join(peer);
+    press(peer, kB, 11);
+    x_.move(kR.x, kR.y);
+    x_.move(390, 10);
+    release(peer, 11);
+    EXPECT_EQ(stream(peer), "SIGNAL_DOWNSIGNAL_STOP");
+    EXPECT_EQ(client_->out(), header("127.0.8.2") + kReplyLine + "SIGNAL_DOWN\nSIGNAL_STOP\n");
+}
+
+TEST_F(EndToEnd, ClosingTheWindowEndsTheProgramAndTheLink)
+{
+    Peer peer("127.0.8.3");
+    join(peer);
+    tap(peer, kL, 11);
+    x_.close_window();
+    const int status = client_->wait_exit(5s);
+    ASSERT_NE(status, -1) << "the program outlived its window";
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(peer.wait_for_close(2s));
+    EXPECT_EQ(stream(peer), "SIGNAL_LEFTSIGNAL_STOP");
+    EXPECT_EQ(client_->out(), header("127.0.8.3") + kReplyLine + "SIGNAL_LEFT\nSIGNAL_STOP\n");
+}
+
+TEST_F(EndToEnd, ConsoleOutputSurvivesTermination)
+{
+    Peer peer("127.0.8.4");
+    join(peer);
+    tap(peer, kR, 12);
+    kill(client_->pid(), SIGTERM);
+    const int status = client_->wait_exit(5s);
+    ASSERT_NE(status, -1);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(client_->out(), header("127.0.8.4") + kReplyLine + "SIGNAL_RIGHT\nSIGNAL_STOP\n");
+}
+
+TEST_F(EndToEnd, FailedJoinLeavesTheWindowUsable)
+{
+    // Nothing listens here: the connect is refused.
+    x_.click(kEntryX, kBarY);
+    x_.type("127.0.8.5");
+    x_.click(kJoinX, kBarY);
+    x_.click(kA.x, kA.y);
+    const std::string expected =
+        header("127.0.8.5") + "error. 2\nReceive Message : Server <--- Client \n \n" +
+        "SIGNAL_ADVANCE\nSIGNAL_STOP\n";
+    EXPECT_TRUE(client_->wait_for_output(expected));
+    EXPECT_EQ(client_->out(), expected);
+}

@@ -1,0 +1,263 @@
+// JOIN against a real peer on a loopback address, and the pad's tokens on the
+// link. Each test presses JOIN, so each runs in a process of its own, and each
+// uses an address of its own so that tests can run side by side.
+#include "callbacks.h"
+#include "peer.h"
+#include "window_fixture.h"
+
+#include <netinet/tcp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace osprine_test;
+
+namespace {
+
+const std::string kGreetingEcho = "Receive Message : Server <--- Client \n \n";
+
+std::string emit(GtkWidget *widget, const char *signal)
+{
+    Capture out(1);
+    g_signal_emit_by_name(widget, signal);
+    return out.take();
+}
+
+std::string join(const std::string &address)
+{
+    gtk_entry_set_text(GTK_ENTRY(entry_ip), address.c_str());
+    return emit(button_join, "pressed");
+}
+
+std::string header(const std::string &address)
+{
+    return "Entry contents (IP) : " + address + " \nconnect ! \n";
+}
+
+// Presses and releases button; returns what was printed.
+std::string tap(GtkWidget *button)
+{
+    std::string printed = emit(button, "pressed");
+    return printed + emit(button, "released");
+}
+
+// The stream after the greeting, once it has stopped growing.
+std::string tokens_received(const Peer &peer, std::size_t expected)
+{
+    peer.wait_for_bytes(kGreeting.size() + expected, 2s);
+    usleep(50 * 1000);
+    return peer.received().substr(kGreeting.size());
+}
+
+} // namespace
+
+struct ReplyCase {
+    const char *name;
+    const char *address;
+    PeerScript script;
+    std::string printed; // the reply as printed
+};
+
+void PrintTo(const ReplyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class Reply : public ::testing::TestWithParam<ReplyCase> {};
+
+TEST_P(Reply, GreetingGoesOutAndTheOneReadIsPrinted)
+{
+    const ReplyCase &c = GetParam();
+    build_window();
+    Peer peer(c.address, c.script);
+    EXPECT_EQ(join(c.address), header(c.address) + "Receive Message : " + c.printed + " \n");
+    EXPECT_EQ(peer.received(), kGreeting);
+}
+
+const std::string kLong(2000, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Link, Reply,
+    ::testing::Values(
+        ReplyCase{"Normal", "127.0.7.1", {}, "Client <--- Server \n"},
+        ReplyCase{"LongerThanTheBuffer", "127.0.7.2", {PeerScript::Mode::Answer, kLong},
+                  kLong.substr(0, 1023)},
+        ReplyCase{"WithZeroByte", "127.0.7.3",
+                  {PeerScript::Mode::Answer, std::string("abc\0def", 7)}, "abc"},
+        ReplyCase{"ClosedWithoutReply", "127.0.7.4",
+                  {PeerScript::Mode::Answer, "", 0, PeerScript::After::Close}, ""},
+        ReplyCase{"NeverAnswered", "127.0.7.5", {PeerScript::Mode::Silent},
+                  "Server <--- Client \n"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Link, RefusedConnectPrintsErrorAndTheGreeting)
+{
+    build_window();
+    EXPECT_EQ(join("127.0.7.20"), header("127.0.7.20") + "error. 2\n" + kGreetingEcho);
+    // The window is usable afterwards.
+    EXPECT_EQ(tap(button2), "SIGNAL_ADVANCE\nSIGNAL_STOP\n");
+}
+
+TEST(Link, EmptyEntryFailsToConnect)
+{
+    build_window();
+    EXPECT_EQ(join(""), header("") + "error. 2\n" + kGreetingEcho);
+}
+
+TEST(Link, ConnectGivesUpAfterFiveSeconds)
+{
+    build_window();
+    Peer peer("127.0.7.21", {PeerScript::Mode::FullBacklog});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(join("127.0.7.21"), header("127.0.7.21") + "error. 2\n" + kGreetingEcho);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 4900ms);
+    EXPECT_LT(waited, 8s);
+    EXPECT_EQ(tap(button8), "SIGNAL_DOWN\nSIGNAL_STOP\n");
+}
+
+TEST(Link, FailedSocketCreationStillPrintsEveryLine)
+{
+    build_window();
+    gtk_entry_set_text(GTK_ENTRY(entry_ip), "127.0.7.22");
+    Capture out(1);
+    rlimit saved{};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    // No descriptor is left below the limit.
+    const int lowest_free = dup(0);
+    close(lowest_free);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowest_free);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    g_signal_emit_by_name(button_join, "pressed");
+    setrlimit(RLIMIT_NOFILE, &saved);
+    const std::string printed = out.take();
+
+    EXPECT_EQ(printed, header("127.0.7.22") + "error. 1\nerror. 2\n" + kGreetingEcho);
+    EXPECT_EQ(sock, -1);
+    EXPECT_EQ(tap(button6), "SIGNAL_RIGHT\nSIGNAL_STOP\n");
+}
+
+TEST(Link, SecondJoinDoesNothing)
+{
+    build_window();
+    Peer peer("127.0.7.23");
+    join("127.0.7.23");
+    EXPECT_EQ(join("127.0.7.23"), "");
+    EXPECT_EQ(tokens_received(peer, 0), "");
+    EXPECT_EQ(peer.received(), kGreeting);
+}
+
+TEST(Link, SecondJoinAfterAFailureDoesNothing)
+{
+    build_window();
+    EXPECT_EQ(join("127.0.7.24"), header("127.0.7.24") + "error. 2\n" + kGreetingEcho);
+    Peer late("127.0.7.24");
+    EXPECT_EQ(join("127.0.7.24"), "");
+    usleep(200 * 1000);
+    EXPECT_FALSE(late.accepted());
+}
+
+TEST(Link, ReleasingJoinHasNoEffect)
+{
+    build_window();
+    Peer peer("127.0.7.25");
+    EXPECT_EQ(emit(button_join, "released"), "");
+    EXPECT_EQ(flag_master, 0);
+    EXPECT_EQ(join("127.0.7.25"), header("127.0.7.25") + "Receive Message : Client <--- Server \n \n");
+    EXPECT_EQ(emit(button_join, "released"), "");
+}
+
+TEST(Link, TokensLeaveWithoutDelay)
+{
+    build_window();
+    Peer peer("127.0.7.26");
+    join("127.0.7.26");
+    int nodelay = 0;
+    socklen_t len = sizeof nodelay;
+    ASSERT_EQ(getsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &nodelay, &len), 0);
+    EXPECT_NE(nodelay, 0);
+}
+
+TEST(Pad, WritesNothingBeforeJoin)
+{
+    build_window();
+    // Standard input is what sock holds before JOIN; make it a socket that tells.
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
+    const int saved = dup(0);
+    dup2(pair[0], 0);
+    std::string printed;
+    for (GtkWidget *button : {button2, button8, button4, button6})
+        printed += tap(button);
+    dup2(saved, 0);
+    close(saved);
+
+    EXPECT_EQ(printed, "SIGNAL_ADVANCE\nSIGNAL_STOP\nSIGNAL_DOWN\nSIGNAL_STOP\n"
+                       "SIGNAL_LEFT\nSIGNAL_STOP\nSIGNAL_RIGHT\nSIGNAL_STOP\n");
+    char byte = 0;
+    EXPECT_EQ(recv(pair[1], &byte, 1, 0), -1) << "a token went to standard input";
+    close(pair[0]);
+    close(pair[1]);
+}
+
+TEST(Pad, PeerGoneAfterTheReplyNeitherKillsNorStalls)
+{
+    build_window();
+    signal(SIGPIPE, SIG_DFL);
+    Peer peer("127.0.7.27", {PeerScript::Mode::Answer, "bye", 0, PeerScript::After::Close});
+    EXPECT_EQ(join("127.0.7.27"), header("127.0.7.27") + "Receive Message : bye \n");
+    usleep(100 * 1000); // let the peer's close arrive
+    std::string printed;
+    for (int i = 0; i < 3; i++)
+        printed += tap(button2);
+    EXPECT_EQ(printed, "SIGNAL_ADVANCE\nSIGNAL_STOP\nSIGNAL_ADVANCE\nSIGNAL_STOP\n"
+                       "SIGNAL_ADVANCE\nSIGNAL_STOP\n");
+}
+
+struct PadCase {
+    const char *name;
+    const char *address;
+    std::vector<GtkWidget **> taps;
+    std::string stream;
+};
+
+void PrintTo(const PadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PadStream : public ::testing::TestWithParam<PadCase> {};
+
+TEST_P(PadStream, EachTapPrintsAndSendsItsTokens)
+{
+    const PadCase &c = GetParam();
+    build_window();
+    Peer peer(c.address);
+    join(c.address);
+    std::string printed;
+    for (GtkWidget **button : c.taps)
+        printed += tap(*button);
+
+    const std::string stream = tokens_received(peer, c.stream.size());
+    EXPECT_EQ(stream, c.stream);
+    std::string lines;
+    for (const std::string &token : decode_stream(stream))
+        lines += token + "\n";
+    EXPECT_EQ(printed, lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pad, PadStream,
+    ::testing::Values(
+        PadCase{"AdvanceThenLeft", "127.0.7.40", {&button2, &button4},
+                "SIGNAL_ADVANCESIGNAL_STOPSIGNAL_LEFTSIGNAL_STOP"},
+        PadCase{"AdvanceTwice", "127.0.7.41", {&button2, &button2},
+                "SIGNAL_ADVANCESIGNAL_STOPSIGNAL_ADVANCESIGNAL_STOP"},
+        PadCase{"DownThenRight", "127.0.7.42", {&button8, &button6},
+                "SIGNAL_DOWNSIGNAL_STOPSIGNAL_RIGHTSIGNAL_STOP"},
+        PadCase{"DiagonalsAndCentreSendNothing",
+                "127.0.7.43",
+                {&button1, &button3, &button5, &button7, &button9},
+                ""}),
+    [](const auto &info) { return std::string(info.param.name); });
