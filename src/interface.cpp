@@ -49,21 +49,41 @@ struct Cell {
 struct PadButton {
     GtkWidget **widget;
     const char *label;
+    const char *tooltip; // null: none
+    const char *description;
     Cell cell;
     ButtonHandler pressed, released;
 };
 
+constexpr const char *kUnused = N_("Not in use");
+
 // The drive pad, column by column: creation, connection and registry order.
 constexpr PadButton pad_buttons[] = {
-    {&button1, N_("L/A"), {1, 2, 0, 1, ESF, ESF}, on_button1_pressed, on_button1_released},
-    {&button4, N_("L"), {1, 2, 1, 2, ESF, ESF}, on_button4_pressed, on_button4_released},
-    {&button7, N_("L/B"), {1, 2, 2, 3, ESF, ESF}, on_button7_pressed, on_button7_released},
-    {&button2, N_("A"), {2, 3, 0, 1, ESF, ESF}, on_button2_pressed, on_button2_released},
-    {&button5, N_("C"), {2, 3, 1, 2, ESF, ESF}, on_button5_pressed, on_button5_released},
-    {&button8, N_("B"), {2, 3, 2, 3, ESF, ESF}, on_button8_pressed, on_button8_released},
-    {&button3, N_("R/A"), {3, 4, 0, 1, ESF, ESF}, on_button3_pressed, on_button3_released},
-    {&button6, N_("R"), {3, 4, 1, 2, ESF, ESF}, on_button6_pressed, on_button6_released},
-    {&button9, N_("R/B"), {3, 4, 2, 3, ESF, ESF}, on_button9_pressed, on_button9_released},
+    // TRANSLATORS: the pad's labels are the initials of forward (A), back (B),
+    // left (L), right (R) and centre (C); the corners join two of them. Use
+    // the initials of your language's words.
+    {&button1, N_("L/A"), nullptr, kUnused, {1, 2, 0, 1, ESF, ESF}, on_button1_pressed,
+     on_button1_released},
+    {&button4, N_("L"), N_("Hold to drive left"),
+     N_("Drives left while held down and stops when let go"), {1, 2, 1, 2, ESF, ESF},
+     on_button4_pressed, on_button4_released},
+    {&button7, N_("L/B"), nullptr, kUnused, {1, 2, 2, 3, ESF, ESF}, on_button7_pressed,
+     on_button7_released},
+    {&button2, N_("A"), N_("Hold to drive forward"),
+     N_("Drives forward while held down and stops when let go"), {2, 3, 0, 1, ESF, ESF},
+     on_button2_pressed, on_button2_released},
+    {&button5, N_("C"), nullptr, kUnused, {2, 3, 1, 2, ESF, ESF}, on_button5_pressed,
+     on_button5_released},
+    {&button8, N_("B"), N_("Hold to drive back"),
+     N_("Drives back while held down and stops when let go"), {2, 3, 2, 3, ESF, ESF},
+     on_button8_pressed, on_button8_released},
+    {&button3, N_("R/A"), nullptr, kUnused, {3, 4, 0, 1, ESF, ESF}, on_button3_pressed,
+     on_button3_released},
+    {&button6, N_("R"), N_("Hold to drive right"),
+     N_("Drives right while held down and stops when let go"), {3, 4, 1, 2, ESF, ESF},
+     on_button6_pressed, on_button6_released},
+    {&button9, N_("R/B"), nullptr, kUnused, {3, 4, 2, 3, ESF, ESF}, on_button9_pressed,
+     on_button9_released},
 };
 
 struct PadImage {
@@ -131,6 +151,7 @@ GtkWidget *create_window1()
     window1 = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_set_size_request(window1, 400, 400);
     gtk_window_set_title(GTK_WINDOW(window1), _("Osprine V1 (Linux)"));
+    gtk_window_set_icon_name(GTK_WINDOW(window1), OSPRINE_APP_ID);
 
     vpaned1 = shown(gtk_vpaned_new());
     gtk_container_add(GTK_CONTAINER(window1), vpaned1);
@@ -156,6 +177,7 @@ GtkWidget *create_window1()
 
     button_join = shown(gtk_button_new());
     gtk_box_pack_start(GTK_BOX(hbox4), button_join, TRUE, TRUE, 0);
+    gtk_widget_set_tooltip_text(button_join, _("Connect to the typed address on port 9000"));
 
     alignment1 = shown(gtk_alignment_new(0.5, 0.5, 0, 0));
     gtk_container_add(GTK_CONTAINER(button_join), alignment1);
@@ -178,6 +200,9 @@ GtkWidget *create_window1()
     for (const PadButton &pad : pad_buttons) {
         *pad.widget = shown(gtk_button_new_with_mnemonic(_(pad.label)));
         attach(*pad.widget, pad.cell);
+        if (pad.tooltip != nullptr)
+            gtk_widget_set_tooltip_text(*pad.widget, _(pad.tooltip));
+        atk_object_set_description(gtk_widget_get_accessible(*pad.widget), _(pad.description));
     }
     for (const PadImage &pad : pad_images) {
         *pad.widget = shown(create_pixmap(window1, OSPRINE_PICTURE));

@@ -19,6 +19,8 @@ int main(int argc, char *argv[])
     gtk_init(&argc, &argv);
 
     add_pixmap_directory(OSPRINE_PIXMAPS_DIR);
+    // The window's icon, also where the prefix is not among the desktop's data dirs.
+    gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), OSPRINE_ICONS_DIR);
 
     GtkWidget *window = create_window1();
     g_signal_connect(window, "destroy", G_CALLBACK(on_window1_destroy), nullptr);

@@ -1,0 +1,141 @@
+// The window's texts in the shipped languages, its help texts, and its icon.
+#include "window_fixture.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <libintl.h>
+
+using namespace osprine_test;
+
+namespace {
+
+struct Texts {
+    const char *language;
+    const char *title;
+    const char *join;
+    // Pad labels in the order L/A, L, L/B, A, C, B, R/A, R, R/B.
+    std::vector<std::string> labels;
+    const char *forward_tooltip;
+    const char *missing_picture;
+};
+
+void PrintTo(const Texts &t, std::ostream *os)
+{
+    *os << t.language;
+}
+
+GtkWidget **const kPad[] = {&button1, &button4, &button7, &button2, &button5,
+                            &button8, &button3, &button6, &button9};
+
+// Selects language the way a user's environment does, with the catalogues
+// the build compiled.
+void use_language(const char *language)
+{
+    setenv("LANGUAGE", language, 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setlocale(LC_ALL, "");
+    bindtextdomain(OSPRINE_TEXT_DOMAIN, OSPRINE_BUILD_LOCALE_DIR);
+    bind_textdomain_codeset(OSPRINE_TEXT_DOMAIN, "UTF-8");
+}
+
+class Translation : public ::testing::TestWithParam<Texts> {};
+
+} // namespace
+
+TEST_P(Translation, WindowShowsTheLanguagesTexts)
+{
+    const Texts &t = GetParam();
+    use_language(t.language);
+    WarningLog log;
+    build_window(false);
+
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window1)), t.title);
+    EXPECT_STREQ(gtk_label_get_label(GTK_LABEL(label1)), t.join);
+    std::vector<std::string> labels;
+    for (GtkWidget **button : kPad)
+        labels.emplace_back(gtk_button_get_label(GTK_BUTTON(*button)));
+    EXPECT_EQ(labels, t.labels);
+
+    gchar *tooltip = gtk_widget_get_tooltip_text(button2);
+    EXPECT_STREQ(tooltip, t.forward_tooltip);
+    g_free(tooltip);
+
+    ASSERT_FALSE(log.messages().empty());
+    EXPECT_EQ(log.messages()[0], std::string(t.missing_picture) + "back2black.bmp");
+
+    // Console texts stay as they are.
+    WarningLog lookup;
+    lookup_widget(window1, "nothing");
+    ASSERT_EQ(lookup.messages().size(), 1u);
+    EXPECT_EQ(lookup.messages()[0], "Widget not found: nothing");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, Translation,
+    ::testing::Values(
+        Texts{"de",
+              "Osprine V1 (Linux) – Fernsteuerung",
+              "VERBINDEN",
+              {"L/V", "L", "L/Z", "V", "M", "Z", "R/V", "R", "R/Z"},
+              "Halten, um vorwärts zu fahren",
+              "Bilddatei nicht gefunden: "},
+        Texts{"fr",
+              "Osprine V1 (Linux) – Télécommande",
+              "REJOINDRE",
+              {"G/A", "G", "G/R", "A", "C", "R", "D/A", "D", "D/R"},
+              "Maintenir pour avancer",
+              "Fichier image introuvable : "},
+        // No catalogue: the texts exactly as written.
+        Texts{"eo",
+              "Osprine V1 (Linux)",
+              "JOIN",
+              {"L/A", "L", "L/B", "A", "C", "B", "R/A", "R", "R/B"},
+              "Hold to drive forward",
+              "Couldn't find pixmap file: "}),
+    [](const auto &info) { return std::string(info.param.language); });
+
+TEST(Help, JoinAndDirectionsHaveTooltipsAndEveryPadButtonADescription)
+{
+    build_window();
+    struct Help {
+        GtkWidget **widget;
+        const char *tooltip; // null: none
+        const char *description;
+    };
+    const Help help[] = {
+        {&button_join, "Connect to the typed address on port 9000", nullptr},
+        {&button1, nullptr, "Not in use"},
+        {&button4, "Hold to drive left", "Drives left while held down and stops when let go"},
+        {&button7, nullptr, "Not in use"},
+        {&button2, "Hold to drive forward",
+         "Drives forward while held down and stops when let go"},
+        {&button5, nullptr, "Not in use"},
+        {&button8, "Hold to drive back", "Drives back while held down and stops when let go"},
+        {&button3, nullptr, "Not in use"},
+        {&button6, "Hold to drive right", "Drives right while held down and stops when let go"},
+        {&button9, nullptr, "Not in use"},
+    };
+    for (const Help &h : help) {
+        SCOPED_TRACE(gtk_button_get_label(GTK_BUTTON(*h.widget)));
+        gchar *tooltip = gtk_widget_get_tooltip_text(*h.widget);
+        EXPECT_STREQ(tooltip, h.tooltip);
+        g_free(tooltip);
+        if (h.description) {
+            EXPECT_STREQ(atk_object_get_description(gtk_widget_get_accessible(*h.widget)),
+                         h.description);
+        }
+    }
+}
+
+TEST(Help, WindowIconComesFromTheShippedTheme)
+{
+    build_window();
+    EXPECT_STREQ(gtk_window_get_icon_name(GTK_WINDOW(window1)), "org.osprine.Osprine");
+    GtkIconTheme *theme = gtk_icon_theme_get_default();
+    gtk_icon_theme_append_search_path(theme, OSPRINE_SOURCE_ICONS);
+    GdkPixbuf *icon = gtk_icon_theme_load_icon(theme, "org.osprine.Osprine", 48,
+                                               static_cast<GtkIconLookupFlags>(0), nullptr);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(gdk_pixbuf_get_width(icon), 48);
+    g_object_unref(icon);
+}
