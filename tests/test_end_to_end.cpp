@@ -5,75 +5,16 @@
 #include "peer.h"
 #include "xdriver.h"
 
+#include "client.h"
+
 #include <csignal>
-#include <fcntl.h>
 #include <memory>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 using namespace osprine_test;
 
 namespace {
-
-// The program, started with its console going to files.
-class Client {
-public:
-    explicit Client(const TempDir &dir) : out_(dir.path() + "/stdout"), err_(dir.path() + "/stderr")
-    {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        const char *argv[] = {OSPRINE_BINARY, nullptr};
-        if (posix_spawn(&pid_, OSPRINE_BINARY, &actions, nullptr, const_cast<char **>(argv),
-                        environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Client()
-    {
-        if (running()) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Client(const Client &) = delete;
-    Client &operator=(const Client &) = delete;
-
-    pid_t pid() const { return pid_; }
-    std::string out() const { return read_file(out_); }
-    bool running() const { return pid_ > 0 && status_ == -1; }
-
-    bool wait_for_output(const std::string &text, std::chrono::milliseconds timeout = 10s) const
-    {
-        return wait_until([&] { return out().find(text) != std::string::npos; }, timeout);
-    }
-
-    // The wait status once the process has ended; -1 on time-out.
-    int wait_exit(std::chrono::milliseconds timeout)
-    {
-        wait_until(
-            [&] {
-                int status = 0;
-                if (waitpid(pid_, &status, WNOHANG) == pid_)
-                    status_ = status;
-                return status_ != -1;
-            },
-            timeout);
-        return status_;
-    }
-
-private:
-    std::string out_, err_;
-    pid_t pid_ = -1;
-    int status_ = -1;
-};
 
 // Where the window's widgets are, window-relative: the connection bar is
 // 29 pixels high below a 66-pixel banner, and the pad fills the bottom 275
@@ -105,7 +46,7 @@ class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        client_ = std::make_unique<Client>(dir_);
+        client_ = std::make_unique<Client>(OSPRINE_BINARY, dir_);
         ASSERT_GT(client_->pid(), 0) << "cannot start " << OSPRINE_BINARY;
         ASSERT_TRUE(x_.find_window(client_->pid(), 10s)) << "no window appeared";
     }

@@ -82,13 +82,24 @@ int XDriver::height() const
 
 std::string XDriver::title() const
 {
-    char *name = nullptr;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
     std::string title;
-    if (XFetchName(display_, window_, &name) && name != nullptr) {
-        title = name;
-        XFree(name);
-    }
+    if (XGetWindowProperty(display_, window_, XInternAtom(display_, "_NET_WM_NAME", False), 0,
+                           1024, False, XInternAtom(display_, "UTF8_STRING", False), &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 8)
+        title.assign(reinterpret_cast<char *>(data), count);
+    if (data != nullptr)
+        XFree(data);
     return title;
+}
+
+bool XDriver::has_icon() const
+{
+    return cardinal_property(display_, window_, XInternAtom(display_, "_NET_WM_ICON", False)) > 0;
 }
 
 void XDriver::sync()

@@ -22,7 +22,10 @@ public:
     Window window() const { return window_; }
     int width() const;
     int height() const;
+    // The window's title as the toolkit set it, in UTF-8.
     std::string title() const;
+    // Whether the window carries an icon for the desktop to show.
+    bool has_icon() const;
 
     // Coordinates are relative to the window found.
     void move(int x, int y);

@@ -1,0 +1,60 @@
+#include "client.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char **environ;
+
+namespace osprine_test {
+
+Client::Client(const std::string &binary, const TempDir &dir, const std::vector<std::string> &env)
+    : out_(dir.path() + "/stdout"), err_(dir.path() + "/stderr")
+{
+    std::vector<std::string> settings(env);
+    for (char **e = environ; *e != nullptr; e++)
+        settings.emplace_back(*e);
+    std::vector<char *> envp;
+    for (std::string &s : settings)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    char *argv[] = {const_cast<char *>(binary.c_str()), nullptr};
+    if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+        pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+Client::~Client()
+{
+    if (pid_ > 0 && status_ == -1) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool Client::wait_for_output(const std::string &text, std::chrono::milliseconds timeout) const
+{
+    return wait_until([&] { return out().find(text) != std::string::npos; }, timeout);
+}
+
+int Client::wait_exit(std::chrono::milliseconds timeout)
+{
+    wait_until(
+        [&] {
+            int status = 0;
+            if (status_ == -1 && waitpid(pid_, &status, WNOHANG) == pid_)
+                status_ = status;
+            return status_ != -1;
+        },
+        timeout);
+    return status_;
+}
+
+} // namespace osprine_test

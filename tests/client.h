@@ -1,0 +1,35 @@
+// The program under test as a child process, its console going to files.
+#ifndef OSPRINE_TESTS_CLIENT_H
+#define OSPRINE_TESTS_CLIENT_H
+
+#include "harness.h"
+
+#include <sys/types.h>
+
+namespace osprine_test {
+
+class Client {
+public:
+    // Starts binary with extra environment settings ("NAME=value").
+    Client(const std::string &binary, const TempDir &dir, const std::vector<std::string> &env = {});
+    ~Client();
+    Client(const Client &) = delete;
+    Client &operator=(const Client &) = delete;
+
+    pid_t pid() const { return pid_; }
+    std::string out() const { return read_file(out_); }
+    std::string err() const { return read_file(err_); }
+
+    bool wait_for_output(const std::string &text, std::chrono::milliseconds timeout = 10s) const;
+    // The wait status once the process has ended; -1 on time-out.
+    int wait_exit(std::chrono::milliseconds timeout);
+
+private:
+    std::string out_, err_;
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+} // namespace osprine_test
+
+#endif

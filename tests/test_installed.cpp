@@ -1,0 +1,43 @@
+// The installed program, from a staged prefix: it finds its pictures,
+// catalogues and icon where the install put them.
+#include "client.h"
+#include "xdriver.h"
+
+using namespace osprine_test;
+
+namespace {
+
+struct Language {
+    const char *language;
+    const char *title;
+};
+
+void PrintTo(const Language &l, std::ostream *os)
+{
+    *os << l.language;
+}
+
+class Installed : public ::testing::TestWithParam<Language> {};
+
+} // namespace
+
+TEST_P(Installed, ShowsItsLanguagePicturesAndIcon)
+{
+    const Language &l = GetParam();
+    TempDir dir;
+    Client client(OSPRINE_INSTALLED_BINARY, dir,
+                  {std::string("LANGUAGE=") + l.language, "LC_ALL=C.UTF-8"});
+    ASSERT_GT(client.pid(), 0);
+    XDriver x;
+    ASSERT_TRUE(x.find_window(client.pid(), 10s));
+    EXPECT_EQ(x.title(), l.title);
+    EXPECT_TRUE(wait_until([&] { return x.has_icon(); }, 2s)) << "the window has no icon";
+    // Every picture was found: no warning at all.
+    EXPECT_EQ(client.err(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Prefix, Installed,
+                         ::testing::Values(Language{"de", "Osprine V1 (Linux) – Fernsteuerung"},
+                                           Language{"fr", "Osprine V1 (Linux) – Télécommande"},
+                                           Language{"eo", "Osprine V1 (Linux)"}),
+                         [](const auto &info) { return std::string(info.param.language); });
