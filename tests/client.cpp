@@ -9,7 +9,8 @@ extern char **environ;
 
 namespace osprine_test {
 
-Client::Client(const std::string &binary, const TempDir &dir, const std::vector<std::string> &env)
+Client::Client(const std::vector<std::string> &argv, const TempDir &dir,
+               const std::vector<std::string> &env)
     : out_(dir.path() + "/stdout"), err_(dir.path() + "/stderr")
 {
     std::vector<std::string> settings(env);
@@ -25,8 +26,11 @@ Client::Client(const std::string &binary, const TempDir &dir, const std::vector<
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    char *argv[] = {const_cast<char *>(binary.c_str()), nullptr};
-    if (posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+    std::vector<char *> args;
+    for (const std::string &arg : argv)
+        args.push_back(const_cast<char *>(arg.c_str()));
+    args.push_back(nullptr);
+    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
         pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
 }

@@ -10,8 +10,10 @@ namespace osprine_test {
 
 class Client {
 public:
-    // Starts binary with extra environment settings ("NAME=value").
-    Client(const std::string &binary, const TempDir &dir, const std::vector<std::string> &env = {});
+    // Runs argv (the program's path first) with extra environment settings
+    // ("NAME=value") that take precedence over the test's own.
+    Client(const std::vector<std::string> &argv, const TempDir &dir,
+           const std::vector<std::string> &env = {});
     ~Client();
     Client(const Client &) = delete;
     Client &operator=(const Client &) = delete;

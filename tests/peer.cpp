@@ -2,22 +2,16 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <array>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <utility>
 
 namespace osprine_test {
 
 namespace {
-
-constexpr std::array<std::string_view, 5> kTokens = {
-    "SIGNAL_ADVANCE", "SIGNAL_DOWN", "SIGNAL_LEFT", "SIGNAL_RIGHT", "SIGNAL_STOP",
-};
 
 sockaddr_in loopback(const std::string &address)
 {
@@ -157,39 +151,6 @@ bool Peer::accepted() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return accepted_;
-}
-
-std::vector<TokenDecoder::Event> TokenDecoder::feed(std::string_view bytes)
-{
-    pending_.append(bytes);
-    std::vector<Event> events;
-    std::string junk;
-    std::size_t pos = 0;
-    while (pos < pending_.size()) {
-        const std::string_view rest = std::string_view(pending_).substr(pos);
-        bool matched = false;
-        bool partial = false;
-        for (std::string_view token : kTokens) {
-            if (rest.substr(0, token.size()) == token) {
-                if (!junk.empty())
-                    events.push_back({false, std::exchange(junk, {})});
-                events.push_back({true, std::string(token)});
-                pos += token.size();
-                matched = true;
-                break;
-            }
-            partial = partial || (rest.size() < token.size() && token.substr(0, rest.size()) == rest);
-        }
-        if (matched)
-            continue;
-        if (partial)
-            break;
-        junk += pending_[pos++];
-    }
-    if (!junk.empty())
-        events.push_back({false, junk});
-    pending_.erase(0, pos);
-    return events;
 }
 
 std::vector<std::string> decode_stream(std::string_view bytes)

@@ -4,6 +4,8 @@
 #ifndef OSPRINE_TESTS_PEER_H
 #define OSPRINE_TESTS_PEER_H
 
+#include "token_decoder.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -65,21 +67,7 @@ private:
     std::thread thread_;
 };
 
-// Splits the pad's token stream, which has no delimiters, by recognising the
-// five tokens. Bytes that cannot start a token are reported as junk; a
-// trailing partial token is kept back until more bytes come.
-class TokenDecoder {
-public:
-    struct Event {
-        bool is_token;
-        std::string text; // the token, or the junk bytes
-    };
-    std::vector<Event> feed(std::string_view bytes);
-    const std::string &pending() const { return pending_; }
-
-private:
-    std::string pending_;
-};
+using osprine_tools::TokenDecoder;
 
 // The tokens of a whole stream; junk bytes come out as "?<bytes>".
 std::vector<std::string> decode_stream(std::string_view bytes);

@@ -46,7 +46,7 @@ class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        client_ = std::make_unique<Client>(OSPRINE_BINARY, dir_);
+        client_ = std::make_unique<Client>(std::vector<std::string>{OSPRINE_BINARY}, dir_);
         ASSERT_GT(client_->pid(), 0) << "cannot start " << OSPRINE_BINARY;
         ASSERT_TRUE(x_.find_window(client_->pid(), 10s)) << "no window appeared";
     }

@@ -25,7 +25,7 @@ TEST_P(Installed, ShowsItsLanguagePicturesAndIcon)
 {
     const Language &l = GetParam();
     TempDir dir;
-    Client client(OSPRINE_INSTALLED_BINARY, dir,
+    Client client({OSPRINE_INSTALLED_BINARY}, dir,
                   {std::string("LANGUAGE=") + l.language, "LC_ALL=C.UTF-8"});
     ASSERT_GT(client.pid(), 0);
     XDriver x;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 using osprine_test::decode_stream;
-using osprine_test::TokenDecoder;
+using osprine_tools::TokenDecoder;
 
 TEST(TokenDecoder, SplitsStreamsWithoutDelimiters)
 {
