@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -113,9 +114,16 @@ void Peer::serve_client(int fd)
             replied = true;
             std::string_view reply = script_.reply;
             const std::size_t chunk = script_.reply_chunk == 0 ? reply.size() : script_.reply_chunk;
+            if (script_.reply_chunk != 0) {
+                // Each piece its own segment, a moment apart.
+                const int one = 1;
+                setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            }
             while (!reply.empty()) {
                 send_all(fd, reply.substr(0, chunk));
                 reply.remove_prefix(std::min(chunk, reply.size()));
+                if (script_.reply_chunk != 0 && !reply.empty())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             if (script_.after == PeerScript::After::Reset) {
                 const linger hard{1, 0};

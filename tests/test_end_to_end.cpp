@@ -1,94 +1,13 @@
 // The built program under a private X server, driven by real pointer and key
 // events against a peer on a loopback address. Console output and the bytes
 // on the wire are compared exactly.
-#include "harness.h"
-#include "peer.h"
-#include "xdriver.h"
-
-#include "client.h"
+#include "end_to_end.h"
 
 #include <csignal>
-#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace osprine_test;
-
-namespace {
-
-// Where the window's widgets are, window-relative: the connection bar is
-// 29 pixels high below a 66-pixel banner, and the pad fills the bottom 275
-// pixels in three rows of five 80-pixel columns.
-constexpr int kBarY = 85;
-constexpr int kEntryX = 100;
-constexpr int kJoinX = 300;
-
-struct Spot {
-    int x, y;
-};
-
-constexpr Spot pad(int column, int row)
-{
-    return {80 * column + 40, 125 + (275 * row) / 3 + 45};
-}
-
-constexpr Spot kA = pad(2, 0), kB = pad(2, 2), kL = pad(1, 1), kR = pad(3, 1), kC = pad(2, 1);
-constexpr Spot kDiagonals[] = {pad(1, 0), pad(3, 0), pad(1, 2), pad(3, 2)};
-
-const std::string kReplyLine = "Receive Message : Client <--- Server \n \n";
-
-std::string header(const std::string &address)
-{
-    return "Entry contents (IP) : " + address + " \nconnect ! \n";
-}
-
-class EndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        client_ = std::make_unique<Client>(std::vector<std::string>{OSPRINE_BINARY}, dir_);
-        ASSERT_GT(client_->pid(), 0) << "cannot start " << OSPRINE_BINARY;
-        ASSERT_TRUE(x_.find_window(client_->pid(), 10s)) << "no window appeared";
-    }
-
-    void join(const Peer &peer)
-    {
-        x_.click(kEntryX, kBarY);
-        x_.type(peer.address());
-        x_.click(kJoinX, kBarY);
-        ASSERT_TRUE(client_->wait_for_output("Receive Message")) << client_->out();
-        ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size(), 2s));
-    }
-
-    // Presses at spot and waits until the peer holds `expect` more bytes.
-    void press(const Peer &peer, Spot spot, std::size_t expect)
-    {
-        const std::size_t before = peer.received().size();
-        x_.press(spot.x, spot.y);
-        ASSERT_TRUE(peer.wait_for_bytes(before + expect, 5s));
-    }
-
-    void release(const Peer &peer, std::size_t expect)
-    {
-        const std::size_t before = peer.received().size();
-        x_.release();
-        ASSERT_TRUE(peer.wait_for_bytes(before + expect, 5s));
-    }
-
-    void tap(const Peer &peer, Spot spot, std::size_t motion)
-    {
-        press(peer, spot, motion);
-        release(peer, motion == 0 ? 0 : 11);
-    }
-
-    std::string stream(const Peer &peer) const { return peer.received().substr(kGreeting.size()); }
-
-    TempDir dir_;
-    std::unique_ptr<Client> client_;
-    XDriver x_;
-};
-
-} // namespace
 
 TEST_F(EndToEnd, WindowOpensAt400By400WithItsTitle)
 {
@@ -177,9 +96,7 @@ TEST_F(EndToEnd, ConsoleOutputSurvivesTermination)
 TEST_F(EndToEnd, FailedJoinLeavesTheWindowUsable)
 {
     // Nothing listens here: the connect is refused.
-    x_.click(kEntryX, kBarY);
-    x_.type("127.0.8.5");
-    x_.click(kJoinX, kBarY);
+    press_join("127.0.8.5");
     x_.click(kA.x, kA.y);
     const std::string expected =
         header("127.0.8.5") + "error. 2\nReceive Message : Server <--- Client \n \n" +

@@ -138,16 +138,21 @@ void XDriver::click(int x, int y)
 
 void XDriver::type(const std::string &text)
 {
+    std::size_t typed = 0;
     for (char c : text) {
         const char name[2] = {c, '\0'};
         KeySym keysym = XStringToKeysym(name);
         if (c == '.')
             keysym = XK_period;
+        else if (c == ' ')
+            keysym = XK_space;
         const KeyCode code = XKeysymToKeycode(display_, keysym);
         XTestFakeKeyEvent(display_, code, True, CurrentTime);
         XTestFakeKeyEvent(display_, code, False, CurrentTime);
-        sync();
+        if (++typed % 64 == 0)
+            sync();
     }
+    sync();
 }
 
 void XDriver::close_window()
