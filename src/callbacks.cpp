@@ -29,8 +29,8 @@ int poll_until(int fd, short events, int timeout_ms)
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
         pollfd pfd{fd, events, 0};
         const int rc = poll(&pfd, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
         if (rc != -1 || errno != EINTR)
@@ -56,7 +56,7 @@ bool connect_bounded(int fd, const sockaddr_in &addr, int timeout_ms)
         } else {
             sockaddr unspec{};
             unspec.sa_family = AF_UNSPEC;
-            connect(fd, &unspec, sizeof unspec);
+            static_cast<void>(connect(fd, &unspec, sizeof unspec));
         }
     }
     fcntl(fd, F_SETFL, flags);

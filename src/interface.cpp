@@ -58,6 +58,7 @@ struct PadButton {
 constexpr const char *kUnused = N_("Not in use");
 
 // The drive pad, column by column: creation, connection and registry order.
+// clang-format off
 constexpr PadButton pad_buttons[] = {
     // TRANSLATORS: the pad's labels are the initials of forward (A), back (B),
     // left (L), right (R) and centre (C); the corners join two of them. Use
@@ -85,6 +86,7 @@ constexpr PadButton pad_buttons[] = {
     {&button9, N_("R/B"), nullptr, kUnused, {3, 4, 2, 3, ESF, ESF}, on_button9_pressed,
      on_button9_released},
 };
+// clang-format on
 
 struct PadImage {
     GtkWidget **widget;
@@ -93,9 +95,8 @@ struct PadImage {
 
 // The pictures on both sides of the pad.
 constexpr PadImage pad_images[] = {
-    {&image1, {0, 1, 0, 1, EF, F}}, {&image2, {0, 1, 1, 2, F, F}},
-    {&image3, {0, 1, 2, 3, F, F}},  {&image4, {4, 5, 0, 1, EF, F}},
-    {&image5, {4, 5, 1, 2, F, F}},  {&image6, {4, 5, 2, 3, F, F}},
+    {&image1, {0, 1, 0, 1, EF, F}}, {&image2, {0, 1, 1, 2, F, F}}, {&image3, {0, 1, 2, 3, F, F}},
+    {&image4, {4, 5, 0, 1, EF, F}}, {&image5, {4, 5, 1, 2, F, F}}, {&image6, {4, 5, 2, 3, F, F}},
 };
 
 struct Registered {
@@ -103,6 +104,7 @@ struct Registered {
     GtkWidget **widget;
 };
 
+// clang-format off
 #define OSPRINE_REGISTERED(w) {#w, &(w)}
 
 // Every widget but the window, in registry order.
@@ -118,6 +120,7 @@ constexpr Registered registry[] = {
     OSPRINE_REGISTERED(image3),   OSPRINE_REGISTERED(image4),      OSPRINE_REGISTERED(image5),
     OSPRINE_REGISTERED(image6),
 };
+// clang-format on
 
 #undef OSPRINE_REGISTERED
 

@@ -36,8 +36,8 @@ GtkWidget *lookup_widget(GtkWidget *widget, const gchar *widget_name)
         else
             parent = widget->parent;
         if (parent == nullptr)
-            parent = static_cast<GtkWidget *>(
-                g_object_get_data(G_OBJECT(widget), "GladeParentKey"));
+            parent =
+                static_cast<GtkWidget *>(g_object_get_data(G_OBJECT(widget), "GladeParentKey"));
         if (parent == nullptr)
             break;
         widget = parent;

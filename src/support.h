@@ -27,8 +27,7 @@ GtkWidget *create_pixmap(GtkWidget *widget, const gchar *filename);
 GdkPixbuf *create_pixbuf(const gchar *filename);
 
 // Sets description on every action of action that is named action_name.
-void glade_set_atk_action_description(AtkAction *action,
-                                      const gchar *action_name,
+void glade_set_atk_action_description(AtkAction *action, const gchar *action_name,
                                       const gchar *description);
 
 #endif

@@ -9,7 +9,7 @@
 namespace osprine_test {
 
 class Client {
-public:
+  public:
     // Runs argv (the program's path first) with extra environment settings
     // ("NAME=value") that take precedence over the test's own.
     Client(const std::vector<std::string> &argv, const TempDir &dir,
@@ -26,7 +26,7 @@ public:
     // The wait status once the process has ended; -1 on time-out.
     int wait_exit(std::chrono::milliseconds timeout);
 
-private:
+  private:
     std::string out_, err_;
     pid_t pid_ = -1;
     int status_ = -1;

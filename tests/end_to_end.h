@@ -39,7 +39,7 @@ inline std::string header(const std::string &address)
 }
 
 class EndToEnd : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { start({OSPRINE_BINARY}); }
 
     // Starts the program (argv, its path first) and waits for its window.

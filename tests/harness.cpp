@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtk/gtk.h>
-#include <sys/prctl.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>

@@ -17,12 +17,12 @@ using namespace std::chrono_literals;
 // Starts Xvfb on a free display and points DISPLAY at it, for this process
 // and its children. Set up only when tests run, so listing needs no display.
 class XvfbEnvironment : public ::testing::Environment {
-public:
+  public:
     explicit XvfbEnvironment(bool init_toolkit) : init_toolkit_(init_toolkit) {}
     void SetUp() override;
     void TearDown() override;
 
-private:
+  private:
     bool init_toolkit_;
     int pid_ = -1;
 };
@@ -30,14 +30,14 @@ private:
 // Diverts a file descriptor (standard output or error) into a temporary file
 // until take() hands back what was written.
 class Capture {
-public:
+  public:
     explicit Capture(int fd);
     ~Capture();
     Capture(const Capture &) = delete;
     Capture &operator=(const Capture &) = delete;
     std::string take();
 
-private:
+  private:
     void restore();
     int fd_;
     int saved_ = -1;
@@ -46,14 +46,14 @@ private:
 
 // Records the warnings logged with no log domain while it lives.
 class WarningLog {
-public:
+  public:
     WarningLog();
     ~WarningLog();
     WarningLog(const WarningLog &) = delete;
     WarningLog &operator=(const WarningLog &) = delete;
     const std::vector<std::string> &messages() const { return messages_; }
 
-private:
+  private:
     static void record(const gchar *domain, GLogLevelFlags level, const gchar *message,
                        gpointer self);
     unsigned handler_;
@@ -66,7 +66,7 @@ void pump_pending();
 
 // A directory under /tmp, removed with what it holds.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir &) = delete;
@@ -74,7 +74,7 @@ public:
     const std::string &path() const { return path_; }
     std::string write(const std::string &name, const std::string &contents) const;
 
-private:
+  private:
     std::string path_;
 };
 

@@ -34,7 +34,7 @@ struct PeerScript {
 };
 
 class Peer {
-public:
+  public:
     explicit Peer(std::string address, PeerScript script = {});
     ~Peer();
     Peer(const Peer &) = delete;
@@ -50,7 +50,7 @@ public:
     bool wait_for_close(std::chrono::milliseconds timeout) const;
     bool accepted() const;
 
-private:
+  private:
     void serve();
     void serve_client(int fd);
 

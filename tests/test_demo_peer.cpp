@@ -74,19 +74,19 @@ TEST(DemoPeer, PrintsEachCommandWithItsHoldTimeHoweverTheBytesAreCut)
     close(fd);
     ASSERT_TRUE(demo.wait_for_output("Client left.\n"));
 
-    const std::regex expected(
-        "Listening on 127\\.0\\.9\\.1:9000\\. Start osprine, type 127\\.0\\.9\\.1 and press JOIN\\.\n"
-        "Client 127\\.0\\.9\\.2 joined\\.\n"
-        "Greeting: \"Server <--- Client \\\\n\"\n"
-        "Replied: \"Demo device ready\"\n"
-        "forward\n"
-        "stop \\(forward held 0\\.([0-9]{3}) s\\)\n"
-        "Bad bytes on the link, skipped: \"xy\\\\x01\"\n"
-        "left\n"
-        "stop \\(left held 0\\.[0-9]{3} s\\)\n"
-        "stop\n"
-        "Bad bytes on the link, skipped: \"SIGNAL_\"\n"
-        "Client left\\.\n");
+    const std::regex expected("Listening on 127\\.0\\.9\\.1:9000\\. Start osprine, type "
+                              "127\\.0\\.9\\.1 and press JOIN\\.\n"
+                              "Client 127\\.0\\.9\\.2 joined\\.\n"
+                              "Greeting: \"Server <--- Client \\\\n\"\n"
+                              "Replied: \"Demo device ready\"\n"
+                              "forward\n"
+                              "stop \\(forward held 0\\.([0-9]{3}) s\\)\n"
+                              "Bad bytes on the link, skipped: \"xy\\\\x01\"\n"
+                              "left\n"
+                              "stop \\(left held 0\\.[0-9]{3} s\\)\n"
+                              "stop\n"
+                              "Bad bytes on the link, skipped: \"SIGNAL_\"\n"
+                              "Client left\\.\n");
     std::smatch match;
     const std::string out = demo.out();
     ASSERT_TRUE(std::regex_match(out, match, expected)) << out;

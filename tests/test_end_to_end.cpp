@@ -98,9 +98,9 @@ TEST_F(EndToEnd, FailedJoinLeavesTheWindowUsable)
     // Nothing listens here: the connect is refused.
     press_join("127.0.8.5");
     x_.click(kA.x, kA.y);
-    const std::string expected =
-        header("127.0.8.5") + "error. 2\nReceive Message : Server <--- Client \n \n" +
-        "SIGNAL_ADVANCE\nSIGNAL_STOP\n";
+    const std::string expected = header("127.0.8.5") +
+                                 "error. 2\nReceive Message : Server <--- Client \n \n" +
+                                 "SIGNAL_ADVANCE\nSIGNAL_STOP\n";
     EXPECT_TRUE(client_->wait_for_output(expected));
     EXPECT_EQ(client_->out(), expected);
 }

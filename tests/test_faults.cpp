@@ -96,11 +96,12 @@ TEST_P(OddReply, ShowsThePartTheOneReadGotAndKeepsDriving)
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, OddReply,
-    ::testing::Values(
-        OddPeer{"SixtyFourKibAtOnce", "127.0.8.20",
-                {PeerScript::Mode::Answer, std::string(64 * 1024, 'r')}},
-        OddPeer{"OneByteAtATime", "127.0.8.21",
-                {PeerScript::Mode::Answer, "Client <--- Server, slowly", 1}}),
+    ::testing::Values(OddPeer{"SixtyFourKibAtOnce",
+                              "127.0.8.20",
+                              {PeerScript::Mode::Answer, std::string(64 * 1024, 'r')}},
+                      OddPeer{"OneByteAtATime",
+                              "127.0.8.21",
+                              {PeerScript::Mode::Answer, "Client <--- Server, slowly", 1}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EndToEnd, ResetAfterTheReplyLeavesThePadPrinting)

@@ -78,16 +78,23 @@ const std::string kLong(2000, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Link, Reply,
-    ::testing::Values(
-        ReplyCase{"Normal", "127.0.7.1", {}, "Client <--- Server \n"},
-        ReplyCase{"LongerThanTheBuffer", "127.0.7.2", {PeerScript::Mode::Answer, kLong},
-                  kLong.substr(0, 1023)},
-        ReplyCase{"WithZeroByte", "127.0.7.3",
-                  {PeerScript::Mode::Answer, std::string("abc\0def", 7)}, "abc"},
-        ReplyCase{"ClosedWithoutReply", "127.0.7.4",
-                  {PeerScript::Mode::Answer, "", 0, PeerScript::After::Close}, ""},
-        ReplyCase{"NeverAnswered", "127.0.7.5", {PeerScript::Mode::Silent},
-                  "Server <--- Client \n"}),
+    ::testing::Values(ReplyCase{"Normal", "127.0.7.1", {}, "Client <--- Server \n"},
+                      ReplyCase{"LongerThanTheBuffer",
+                                "127.0.7.2",
+                                {PeerScript::Mode::Answer, kLong},
+                                kLong.substr(0, 1023)},
+                      ReplyCase{"WithZeroByte",
+                                "127.0.7.3",
+                                {PeerScript::Mode::Answer, std::string("abc\0def", 7)},
+                                "abc"},
+                      ReplyCase{"ClosedWithoutReply",
+                                "127.0.7.4",
+                                {PeerScript::Mode::Answer, "", 0, PeerScript::After::Close},
+                                ""},
+                      ReplyCase{"NeverAnswered",
+                                "127.0.7.5",
+                                {PeerScript::Mode::Silent},
+                                "Server <--- Client \n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Link, RefusedConnectPrintsErrorAndTheGreeting)
@@ -164,7 +171,8 @@ TEST(Link, ReleasingJoinHasNoEffect)
     Peer peer("127.0.7.25");
     EXPECT_EQ(emit(button_join, "released"), "");
     EXPECT_EQ(flag_master, 0);
-    EXPECT_EQ(join("127.0.7.25"), header("127.0.7.25") + "Receive Message : Client <--- Server \n \n");
+    EXPECT_EQ(join("127.0.7.25"),
+              header("127.0.7.25") + "Receive Message : Client <--- Server \n \n");
     EXPECT_EQ(emit(button_join, "released"), "");
 }
 
@@ -249,15 +257,20 @@ TEST_P(PadStream, EachTapPrintsAndSendsItsTokens)
 
 INSTANTIATE_TEST_SUITE_P(
     Pad, PadStream,
-    ::testing::Values(
-        PadCase{"AdvanceThenLeft", "127.0.7.40", {&button2, &button4},
-                "SIGNAL_ADVANCESIGNAL_STOPSIGNAL_LEFTSIGNAL_STOP"},
-        PadCase{"AdvanceTwice", "127.0.7.41", {&button2, &button2},
-                "SIGNAL_ADVANCESIGNAL_STOPSIGNAL_ADVANCESIGNAL_STOP"},
-        PadCase{"DownThenRight", "127.0.7.42", {&button8, &button6},
-                "SIGNAL_DOWNSIGNAL_STOPSIGNAL_RIGHTSIGNAL_STOP"},
-        PadCase{"DiagonalsAndCentreSendNothing",
-                "127.0.7.43",
-                {&button1, &button3, &button5, &button7, &button9},
-                ""}),
+    ::testing::Values(PadCase{"AdvanceThenLeft",
+                              "127.0.7.40",
+                              {&button2, &button4},
+                              "SIGNAL_ADVANCESIGNAL_STOPSIGNAL_LEFTSIGNAL_STOP"},
+                      PadCase{"AdvanceTwice",
+                              "127.0.7.41",
+                              {&button2, &button2},
+                              "SIGNAL_ADVANCESIGNAL_STOPSIGNAL_ADVANCESIGNAL_STOP"},
+                      PadCase{"DownThenRight",
+                              "127.0.7.42",
+                              {&button8, &button6},
+                              "SIGNAL_DOWNSIGNAL_STOPSIGNAL_RIGHTSIGNAL_STOP"},
+                      PadCase{"DiagonalsAndCentreSendNothing",
+                              "127.0.7.43",
+                              {&button1, &button3, &button5, &button7, &button9},
+                              ""}),
     [](const auto &info) { return std::string(info.param.name); });

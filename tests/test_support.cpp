@@ -213,8 +213,9 @@ GType fake_action_get_type()
 {
     static GType type = 0;
     if (type == 0) {
-        const GTypeInfo info = {sizeof(FakeActionClass), nullptr, nullptr, nullptr, nullptr,
-                                nullptr, sizeof(FakeAction), 0, nullptr, nullptr};
+        const GTypeInfo info = {
+            sizeof(FakeActionClass), nullptr, nullptr, nullptr, nullptr, nullptr,
+            sizeof(FakeAction),      0,       nullptr, nullptr};
         type = g_type_register_static(G_TYPE_OBJECT, "OsprineFakeAction", &info, GTypeFlags(0));
         const GInterfaceInfo action = {fake_action_iface_init, nullptr, nullptr};
         g_type_add_interface_static(type, ATK_TYPE_ACTION, &action);

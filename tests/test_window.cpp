@@ -97,15 +97,24 @@ struct Connection {
 const Connection kConnections[] = {
     {&button_join, "pressed", on_button_join_pressed},
     {&button_join, "released", on_button_join_released},
-    {&button1, "pressed", on_button1_pressed}, {&button1, "released", on_button1_released},
-    {&button4, "pressed", on_button4_pressed}, {&button4, "released", on_button4_released},
-    {&button7, "pressed", on_button7_pressed}, {&button7, "released", on_button7_released},
-    {&button2, "pressed", on_button2_pressed}, {&button2, "released", on_button2_released},
-    {&button5, "pressed", on_button5_pressed}, {&button5, "released", on_button5_released},
-    {&button8, "pressed", on_button8_pressed}, {&button8, "released", on_button8_released},
-    {&button3, "pressed", on_button3_pressed}, {&button3, "released", on_button3_released},
-    {&button6, "pressed", on_button6_pressed}, {&button6, "released", on_button6_released},
-    {&button9, "pressed", on_button9_pressed}, {&button9, "released", on_button9_released},
+    {&button1, "pressed", on_button1_pressed},
+    {&button1, "released", on_button1_released},
+    {&button4, "pressed", on_button4_pressed},
+    {&button4, "released", on_button4_released},
+    {&button7, "pressed", on_button7_pressed},
+    {&button7, "released", on_button7_released},
+    {&button2, "pressed", on_button2_pressed},
+    {&button2, "released", on_button2_released},
+    {&button5, "pressed", on_button5_pressed},
+    {&button5, "released", on_button5_released},
+    {&button8, "pressed", on_button8_pressed},
+    {&button8, "released", on_button8_released},
+    {&button3, "pressed", on_button3_pressed},
+    {&button3, "released", on_button3_released},
+    {&button6, "pressed", on_button6_pressed},
+    {&button6, "released", on_button6_released},
+    {&button9, "pressed", on_button9_pressed},
+    {&button9, "released", on_button9_released},
 };
 
 int child_int(GtkWidget *container, GtkWidget *child, const char *property)
@@ -246,8 +255,9 @@ TEST(WindowTree, HandlersAreConnectedInOrder)
         SCOPED_TRACE(gtk_widget_get_name(*c.button));
         const guint signal = g_signal_lookup(c.signal, GTK_TYPE_BUTTON);
         const gulong id = g_signal_handler_find(
-            *c.button, static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_FUNC |
-                                                     G_SIGNAL_MATCH_DATA),
+            *c.button,
+            static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_FUNC |
+                                          G_SIGNAL_MATCH_DATA),
             signal, 0, nullptr, reinterpret_cast<gpointer>(c.handler), nullptr);
         ASSERT_NE(id, 0u) << c.signal;
         EXPECT_GT(id, previous) << c.signal;

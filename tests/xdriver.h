@@ -11,7 +11,7 @@
 namespace osprine_test {
 
 class XDriver {
-public:
+  public:
     XDriver();
     ~XDriver();
     XDriver(const XDriver &) = delete;
@@ -36,7 +36,7 @@ public:
     // Asks the window to close, as a window manager's close button does.
     void close_window();
 
-private:
+  private:
     void sync();
     Display *display_;
     Window window_ = 0;

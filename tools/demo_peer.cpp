@@ -48,7 +48,7 @@ std::string quoted(const std::string &bytes)
 }
 
 class Session {
-public:
+  public:
     void on_bytes(const std::string &bytes)
     {
         for (const auto &event : decoder_.feed(bytes)) {
@@ -67,7 +67,7 @@ public:
             printf("Bad bytes on the link, skipped: %s\n", quoted(decoder_.pending()).c_str());
     }
 
-private:
+  private:
     void motion(const std::string &name)
     {
         printf("%s\n", name.c_str());

@@ -32,7 +32,8 @@ std::vector<TokenDecoder::Event> TokenDecoder::feed(std::string_view bytes)
                 matched = true;
                 break;
             }
-            partial = partial || (rest.size() < token.size() && token.substr(0, rest.size()) == rest);
+            partial =
+                partial || (rest.size() < token.size() && token.substr(0, rest.size()) == rest);
         }
         if (matched)
             continue;

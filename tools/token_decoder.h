@@ -12,7 +12,7 @@ namespace osprine_tools {
 // Bytes may come split or joined in any way. Bytes that cannot start a token
 // are reported as junk; a trailing partial token is kept until more come.
 class TokenDecoder {
-public:
+  public:
     struct Event {
         bool is_token;
         std::string text; // the token, or the junk bytes
@@ -20,7 +20,7 @@ public:
     std::vector<Event> feed(std::string_view bytes);
     const std::string &pending() const { return pending_; }
 
-private:
+  private:
     std::string pending_;
 };
 
