@@ -131,9 +131,10 @@ TEST(Help, WindowIconComesFromTheShippedTheme)
     EXPECT_STREQ(gtk_window_get_icon_name(GTK_WINDOW(window1)), "org.osprine.Osprine");
     GtkIconTheme *theme = gtk_icon_theme_get_default();
     gtk_icon_theme_append_search_path(theme, OSPRINE_SOURCE_ICONS);
-    GdkPixbuf *icon = gtk_icon_theme_load_icon(theme, "org.osprine.Osprine", 48,
-                                               static_cast<GtkIconLookupFlags>(0), nullptr);
+    GtkIconInfo *icon = gtk_icon_theme_lookup_icon(theme, "org.osprine.Osprine", 48,
+                                                   static_cast<GtkIconLookupFlags>(0));
     ASSERT_NE(icon, nullptr);
-    EXPECT_EQ(gdk_pixbuf_get_width(icon), 48);
-    g_object_unref(icon);
+    EXPECT_EQ(std::string(gtk_icon_info_get_filename(icon)),
+              std::string(OSPRINE_SOURCE_ICONS) + "/hicolor/48x48/apps/org.osprine.Osprine.png");
+    gtk_icon_info_free(icon);
 }
