@@ -17,22 +17,24 @@
 
 namespace osprine_test {
 
-void XvfbEnvironment::SetUp()
+XvfbServer::XvfbServer(const std::string &screen)
 {
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe");
     const std::string displayfd = std::to_string(fds[1]);
     pid_ = fork();
-    ASSERT_GE(pid_, 0) << "cannot fork";
+    if (pid_ < 0)
+        throw std::runtime_error("fork");
     if (pid_ == 0) {
-        // The server must not outlive a test process that dies.
+        // The server must not outlive a process that dies.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(fds[0]);
         const int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);
         dup2(null, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", displayfd.c_str(), "-screen", "0", "640x480x24",
+        execlp("Xvfb", "Xvfb", "-displayfd", displayfd.c_str(), "-screen", "0", screen.c_str(),
                "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));
         _exit(127);
     }
@@ -43,9 +45,20 @@ void XvfbEnvironment::SetUp()
     while (read(fds[0], &c, 1) == 1 && c != '\n')
         display += c;
     close(fds[0]);
-    ASSERT_FALSE(display.empty()) << "Xvfb did not start (is it installed?)";
+    if (display.empty())
+        throw std::runtime_error("Xvfb did not start (is it installed?)");
     setenv("DISPLAY", (":" + display).c_str(), 1);
+}
 
+XvfbServer::~XvfbServer()
+{
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+}
+
+void XvfbEnvironment::SetUp()
+{
+    server_ = std::make_unique<XvfbServer>();
     if (init_toolkit_) {
         ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "cannot open the display";
     }
@@ -53,10 +66,7 @@ void XvfbEnvironment::SetUp()
 
 void XvfbEnvironment::TearDown()
 {
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
+    server_.reset();
 }
 
 Capture::Capture(int fd) : fd_(fd)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,21 @@ namespace osprine_test {
 
 using namespace std::chrono_literals;
 
-// Starts Xvfb on a free display and points DISPLAY at it, for this process
-// and its children. Set up only when tests run, so listing needs no display.
+// An Xvfb server on a free display, with DISPLAY pointing at it for this
+// process and its children, until destroyed. Throws if it cannot start.
+class XvfbServer {
+  public:
+    explicit XvfbServer(const std::string &screen = "640x480x24");
+    ~XvfbServer();
+    XvfbServer(const XvfbServer &) = delete;
+    XvfbServer &operator=(const XvfbServer &) = delete;
+
+  private:
+    int pid_ = -1;
+};
+
+// A private X server for a test process, started only when tests run, so
+// that listing them needs no display.
 class XvfbEnvironment : public ::testing::Environment {
   public:
     explicit XvfbEnvironment(bool init_toolkit) : init_toolkit_(init_toolkit) {}
@@ -24,7 +38,7 @@ class XvfbEnvironment : public ::testing::Environment {
 
   private:
     bool init_toolkit_;
-    int pid_ = -1;
+    std::unique_ptr<XvfbServer> server_;
 };
 
 // Diverts a file descriptor (standard output or error) into a temporary file

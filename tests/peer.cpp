@@ -98,13 +98,16 @@ void Peer::serve_client(int fd)
         if (poll(fds, 2, -1) <= 0 || (fds[1].revents & POLLIN) != 0)
             break;
         const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        const auto now = std::chrono::steady_clock::now();
         std::size_t total = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (n > 0)
+            if (n > 0) {
                 received_.append(buf, static_cast<std::size_t>(n));
-            else
+                arrivals_.emplace_back(received_.size(), now);
+            } else {
                 closed_ = true;
+            }
             total = received_.size();
         }
         changed_.notify_all();
@@ -143,10 +146,19 @@ std::string Peer::received() const
     return received_;
 }
 
-bool Peer::wait_for_bytes(std::size_t n, std::chrono::milliseconds timeout) const
+bool Peer::wait_for_bytes(std::size_t n, std::chrono::milliseconds timeout,
+                          std::chrono::steady_clock::time_point *arrived) const
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] { return received_.size() >= n; });
+    if (!changed_.wait_for(lock, timeout, [&] { return received_.size() >= n; }))
+        return false;
+    if (arrived != nullptr)
+        for (const auto &[total, when] : arrivals_)
+            if (total >= n) {
+                *arrived = when;
+                break;
+            }
+    return true;
 }
 
 bool Peer::wait_for_close(std::chrono::milliseconds timeout) const

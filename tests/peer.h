@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace osprine_test {
@@ -44,8 +45,10 @@ class Peer {
 
     // Everything the client has sent so far, greeting included.
     std::string received() const;
-    // Waits until at least n bytes have come; false on time-out.
-    bool wait_for_bytes(std::size_t n, std::chrono::milliseconds timeout) const;
+    // Waits until at least n bytes have come; false on time-out. When given,
+    // arrived is set to the moment the n-th byte was read off the socket.
+    bool wait_for_bytes(std::size_t n, std::chrono::milliseconds timeout,
+                        std::chrono::steady_clock::time_point *arrived = nullptr) const;
     // Waits until the client has closed its end; false on time-out.
     bool wait_for_close(std::chrono::milliseconds timeout) const;
     bool accepted() const;
@@ -62,6 +65,8 @@ class Peer {
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::string received_;
+    // When each read ended, with the byte count it brought the total to.
+    std::vector<std::pair<std::size_t, std::chrono::steady_clock::time_point>> arrivals_;
     bool accepted_ = false;
     bool closed_ = false;
     std::thread thread_;

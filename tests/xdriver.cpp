@@ -120,6 +120,11 @@ void XDriver::move(int x, int y)
 void XDriver::press(int x, int y)
 {
     move(x, y);
+    down();
+}
+
+void XDriver::down()
+{
     XTestFakeButtonEvent(display_, 1, True, CurrentTime);
     sync();
 }
@@ -165,6 +170,16 @@ void XDriver::close_window()
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display_, window_, False, NoEventMask, &event);
+    sync();
+}
+
+} // namespace osprine_test
+
+namespace osprine_test {
+
+void XDriver::place(int x, int y)
+{
+    XMoveWindow(display_, window_, x, y);
     sync();
 }
 

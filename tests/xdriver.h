@@ -30,11 +30,15 @@ class XDriver {
     // Coordinates are relative to the window found.
     void move(int x, int y);
     void press(int x, int y);
+    // Presses where the pointer already is.
+    void down();
     void release();
     void click(int x, int y);
     void type(const std::string &text);
     // Asks the window to close, as a window manager's close button does.
     void close_window();
+    // Places the window's top-left corner on the screen, as a window manager would.
+    void place(int x, int y);
 
   private:
     void sync();
