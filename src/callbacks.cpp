@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -21,6 +22,9 @@ int flag_master = 0;
 namespace {
 
 constexpr uint16_t OSPRINE_PORT = 9000;
+// How long JOIN waits for the connect, and then for the reply.
+constexpr int OSPRINE_CONNECT_TIMEOUT_MS = 5000;
+constexpr int OSPRINE_REPLY_TIMEOUT_MS = 5000;
 
 // Waits for events on fd until timeout_ms has passed, across interruptions.
 // Returns poll's result: 0 on time-out.

@@ -11,10 +11,6 @@ extern char message[1024];
 extern struct sockaddr_in serv_addr;
 extern int flag_master;
 
-// How long JOIN waits for the connect, and then for the reply.
-constexpr int OSPRINE_CONNECT_TIMEOUT_MS = 5000;
-constexpr int OSPRINE_REPLY_TIMEOUT_MS = 5000;
-
 void on_button_join_pressed(GtkButton *button, gpointer user_data);
 void on_button_join_released(GtkButton *button, gpointer user_data);
 

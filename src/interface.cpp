@@ -35,6 +35,11 @@ GtkWidget *image6 = nullptr;
 
 namespace {
 
+// The desktop application id, which also names the window's icon.
+constexpr const char *OSPRINE_APP_ID = "org.osprine.Osprine";
+// The picture file shown by all eight images.
+constexpr const char *OSPRINE_PICTURE = "back2black.bmp";
+
 using ButtonHandler = void (*)(GtkButton *, gpointer);
 
 constexpr auto ESF = static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_SHRINK | GTK_FILL);

@@ -35,12 +35,6 @@ extern GtkWidget *image4;
 extern GtkWidget *image5;
 extern GtkWidget *image6;
 
-// The desktop application id, which also names the window's icon.
-#define OSPRINE_APP_ID "org.osprine.Osprine"
-
-// The picture file shown by all eight images.
-#define OSPRINE_PICTURE "back2black.bmp"
-
 // Builds the whole window, connects the buttons' handlers and registers every
 // widget by name on it. The window itself is left hidden.
 GtkWidget *create_window1();
