@@ -133,18 +133,6 @@ void pump_pending()
         gtk_main_iteration_do(FALSE);
 }
 
-bool pump_until(const std::function<bool()> &done, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        pump_pending();
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
 bool wait_until(const std::function<bool()> &done, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -154,6 +142,16 @@ bool wait_until(const std::function<bool()> &done, std::chrono::milliseconds tim
         std::this_thread::sleep_for(2ms);
     }
     return true;
+}
+
+bool pump_until(const std::function<bool()> &done, std::chrono::milliseconds timeout)
+{
+    return wait_until(
+        [&] {
+            pump_pending();
+            return done();
+        },
+        timeout);
 }
 
 TempDir::TempDir()

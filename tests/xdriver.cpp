@@ -173,10 +173,6 @@ void XDriver::close_window()
     sync();
 }
 
-} // namespace osprine_test
-
-namespace osprine_test {
-
 void XDriver::place(int x, int y)
 {
     XMoveWindow(display_, window_, x, y);
