@@ -27,7 +27,7 @@ void on_join(GtkButton * /*button*/, gpointer /*user_data*/)
     addr.sin_family = AF_INET;
     addr.sin_port = htons(9000);
     addr.sin_addr.s_addr = inet_addr(gtk_entry_get_text(GTK_ENTRY(entry)));
-    connect(link_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    static_cast<void>(connect(link_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr));
     const char greeting[] = "Server <--- Client \n";
     send(link_fd, greeting, strlen(greeting), MSG_NOSIGNAL);
     char reply[1024];

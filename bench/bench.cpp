@@ -182,7 +182,7 @@ int main()
 
         std::vector<double> start_client, start_floor, mem_client, mem_floor;
         for (int run = 0; run < kWarmups + kStartRuns; run++) {
-            const Start client = start_once(OSPRINE_BINARY);
+            const Start client = start_once(OSPRINE_PROGRAM);
             const Start floor = start_once(OSPRINE_BARE_WINDOW);
             if (run < kWarmups)
                 continue;
@@ -192,8 +192,8 @@ int main()
             mem_floor.push_back(static_cast<double>(floor.peak_kib));
         }
 
-        const Pad client_pad{"osprine", OSPRINE_BINARY, "127.0.9.10",
-                             {100, 85}, {300, 85},      {200, 170}};
+        const Pad client_pad{"osprine", OSPRINE_PROGRAM, "127.0.9.10",
+                             {100, 85}, {300, 85},       {200, 170}};
         const Pad floor_pad{"bare pad", OSPRINE_BARE_PAD, "127.0.9.11",
                             {100, 14},  {300, 14},        {200, 214}};
         Session client(client_pad, 0);

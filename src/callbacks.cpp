@@ -4,39 +4,41 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 int sock = 0;
-char message[1024] = "Server <--- Client \n";
-struct sockaddr_in serv_addr;
 int flag_master = 0;
 
 namespace {
 
-constexpr uint16_t OSPRINE_PORT = 9000;
+// The greeting goes out from this buffer and the reply is read into it. A
+// JOIN that gets no reply leaves the greeting in place, which is why the
+// greeting is what gets printed then.
+char message[1024] = "Server <--- Client \n";
+struct sockaddr_in serv_addr;
+
+constexpr uint16_t kPort = 9000;
 // How long JOIN waits for the connect, and then for the reply.
-constexpr int OSPRINE_CONNECT_TIMEOUT_MS = 5000;
-constexpr int OSPRINE_REPLY_TIMEOUT_MS = 5000;
+constexpr int kConnectTimeoutMs = 5000;
+constexpr int kReplyTimeoutMs = 5000;
 
 // Waits for events on fd until timeout_ms has passed, across interruptions.
 // Returns poll's result: 0 on time-out.
 int poll_until(int fd, short events, int timeout_ms)
 {
-    using clock = std::chrono::steady_clock;
-    const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    const gint64 deadline = g_get_monotonic_time() + gint64{timeout_ms} * 1000;
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
+        const gint64 left_ms = (deadline - g_get_monotonic_time()) / 1000;
         pollfd pfd{fd, events, 0};
-        const int rc = poll(&pfd, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+        const int rc = poll(&pfd, 1, left_ms > 0 ? static_cast<int>(left_ms) : 0);
         if (rc != -1 || errno != EINTR)
             return rc;
     }
@@ -47,6 +49,8 @@ int poll_until(int fd, short events, int timeout_ms)
 // user's back and later writes fail at once.
 bool connect_bounded(int fd, const sockaddr_in &addr, int timeout_ms)
 {
+    if (fd < 0)
+        return false;
     const int flags = fcntl(fd, F_GETFL);
     if (flags == -1 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) == -1)
         return false;
@@ -83,12 +87,10 @@ void write_link(const char *bytes)
 
 void send_token(const char *token)
 {
-    char signal[1024] = {};
-    strncpy(signal, token, sizeof signal - 1);
-    printf("%s\n", signal);
+    printf("%s\n", token);
     // Before JOIN sock is still 0, which is not a link.
     if (flag_master != 0)
-        write_link(signal);
+        write_link(token);
 }
 
 } // namespace
@@ -115,9 +117,9 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
     memset(&serv_addr, 0, sizeof serv_addr);
     serv_addr.sin_family = AF_INET;
     serv_addr.sin_addr.s_addr = inet_addr(entry_text);
-    serv_addr.sin_port = htons(OSPRINE_PORT);
+    serv_addr.sin_port = htons(kPort);
 
-    const bool linked = connect_bounded(sock, serv_addr, OSPRINE_CONNECT_TIMEOUT_MS);
+    const bool linked = connect_bounded(sock, serv_addr, kConnectTimeoutMs);
     if (!linked)
         printf("error. 2\n");
 
@@ -126,7 +128,7 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
     // A socket whose connect failed reads as an empty stream on Linux; that
     // is no reply, so the greeting is what gets printed.
     const ssize_t n =
-        linked ? read_bounded(sock, message, sizeof message - 1, OSPRINE_REPLY_TIMEOUT_MS) : -1;
+        linked ? read_bounded(sock, message, sizeof message - 1, kReplyTimeoutMs) : -1;
     if (n >= 0)
         message[n] = '\0';
 

@@ -3,12 +3,10 @@
 #define OSPRINE_CALLBACKS_H
 
 #include <gtk/gtk.h>
-#include <netinet/in.h>
 
-// Link state. sock stays 0 until JOIN, then holds the socket (or -1).
+// The link's socket: 0 until JOIN, then the socket (or -1 when none could be made).
 extern int sock;
-extern char message[1024];
-extern struct sockaddr_in serv_addr;
+// 0 until the first JOIN press, then 1: JOIN works once per run.
 extern int flag_master;
 
 void on_button_join_pressed(GtkButton *button, gpointer user_data);

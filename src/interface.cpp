@@ -3,6 +3,8 @@
 #include "callbacks.h"
 #include "support.h"
 
+#include <glib/gi18n-lib.h>
+
 GtkWidget *window1 = nullptr;
 GtkWidget *vpaned1 = nullptr;
 GtkWidget *vpaned2 = nullptr;
@@ -35,28 +37,23 @@ GtkWidget *image6 = nullptr;
 
 namespace {
 
-// The desktop application id, which also names the window's icon.
-constexpr const char *OSPRINE_APP_ID = "org.osprine.Osprine";
 // The picture file shown by all eight images.
-constexpr const char *OSPRINE_PICTURE = "back2black.bmp";
+constexpr const char *kPicture = "back2black.bmp";
 
 using ButtonHandler = void (*)(GtkButton *, gpointer);
 
-constexpr auto ESF = static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_SHRINK | GTK_FILL);
-constexpr auto EF = static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL);
-constexpr auto F = GTK_FILL;
-
-struct Cell {
-    guint left, right, top, bottom;
-    GtkAttachOptions xoptions, yoptions;
-};
+// How the pad's cells are attached: buttons grow, shrink and fill their cells;
+// the pictures fill theirs, and the top row's also takes spare width.
+constexpr auto kButtonOptions = static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_SHRINK | GTK_FILL);
+constexpr auto kTopPictureXOptions = static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL);
+constexpr auto kPictureOptions = GTK_FILL;
 
 struct PadButton {
     GtkWidget **widget;
+    guint column, row;
     const char *label;
     const char *tooltip; // null: none
     const char *description;
-    Cell cell;
     ButtonHandler pressed, released;
 };
 
@@ -64,44 +61,39 @@ constexpr const char *kUnused = N_("Not in use");
 
 // The drive pad, column by column: creation, connection and registry order.
 // clang-format off
-constexpr PadButton pad_buttons[] = {
+constexpr PadButton kPadButtons[] = {
     // TRANSLATORS: the pad's labels are the initials of forward (A), back (B),
     // left (L), right (R) and centre (C); the corners join two of them. Use
     // the initials of your language's words.
-    {&button1, N_("L/A"), nullptr, kUnused, {1, 2, 0, 1, ESF, ESF}, on_button1_pressed,
-     on_button1_released},
-    {&button4, N_("L"), N_("Hold to drive left"),
-     N_("Drives left while held down and stops when let go"), {1, 2, 1, 2, ESF, ESF},
+    {&button1, 1, 0, N_("L/A"), nullptr, kUnused, on_button1_pressed, on_button1_released},
+    {&button4, 1, 1, N_("L"), N_("Hold to drive left"),
+     N_("Drives left while held down and stops when let go"),
      on_button4_pressed, on_button4_released},
-    {&button7, N_("L/B"), nullptr, kUnused, {1, 2, 2, 3, ESF, ESF}, on_button7_pressed,
-     on_button7_released},
-    {&button2, N_("A"), N_("Hold to drive forward"),
-     N_("Drives forward while held down and stops when let go"), {2, 3, 0, 1, ESF, ESF},
+    {&button7, 1, 2, N_("L/B"), nullptr, kUnused, on_button7_pressed, on_button7_released},
+    {&button2, 2, 0, N_("A"), N_("Hold to drive forward"),
+     N_("Drives forward while held down and stops when let go"),
      on_button2_pressed, on_button2_released},
-    {&button5, N_("C"), nullptr, kUnused, {2, 3, 1, 2, ESF, ESF}, on_button5_pressed,
-     on_button5_released},
-    {&button8, N_("B"), N_("Hold to drive back"),
-     N_("Drives back while held down and stops when let go"), {2, 3, 2, 3, ESF, ESF},
+    {&button5, 2, 1, N_("C"), nullptr, kUnused, on_button5_pressed, on_button5_released},
+    {&button8, 2, 2, N_("B"), N_("Hold to drive back"),
+     N_("Drives back while held down and stops when let go"),
      on_button8_pressed, on_button8_released},
-    {&button3, N_("R/A"), nullptr, kUnused, {3, 4, 0, 1, ESF, ESF}, on_button3_pressed,
-     on_button3_released},
-    {&button6, N_("R"), N_("Hold to drive right"),
-     N_("Drives right while held down and stops when let go"), {3, 4, 1, 2, ESF, ESF},
+    {&button3, 3, 0, N_("R/A"), nullptr, kUnused, on_button3_pressed, on_button3_released},
+    {&button6, 3, 1, N_("R"), N_("Hold to drive right"),
+     N_("Drives right while held down and stops when let go"),
      on_button6_pressed, on_button6_released},
-    {&button9, N_("R/B"), nullptr, kUnused, {3, 4, 2, 3, ESF, ESF}, on_button9_pressed,
-     on_button9_released},
+    {&button9, 3, 2, N_("R/B"), nullptr, kUnused, on_button9_pressed, on_button9_released},
 };
 // clang-format on
 
-struct PadImage {
+struct PadPicture {
     GtkWidget **widget;
-    Cell cell;
+    guint column, row;
 };
 
 // The pictures on both sides of the pad.
-constexpr PadImage pad_images[] = {
-    {&image1, {0, 1, 0, 1, EF, F}}, {&image2, {0, 1, 1, 2, F, F}}, {&image3, {0, 1, 2, 3, F, F}},
-    {&image4, {4, 5, 0, 1, EF, F}}, {&image5, {4, 5, 1, 2, F, F}}, {&image6, {4, 5, 2, 3, F, F}},
+constexpr PadPicture kPadPictures[] = {
+    {&image1, 0, 0}, {&image2, 0, 1}, {&image3, 0, 2},
+    {&image4, 4, 0}, {&image5, 4, 1}, {&image6, 4, 2},
 };
 
 struct Registered {
@@ -113,7 +105,7 @@ struct Registered {
 #define OSPRINE_REGISTERED(w) {#w, &(w)}
 
 // Every widget but the window, in registry order.
-constexpr Registered registry[] = {
+constexpr Registered kRegistry[] = {
     OSPRINE_REGISTERED(vpaned1),  OSPRINE_REGISTERED(vpaned2),     OSPRINE_REGISTERED(vpaned3),
     OSPRINE_REGISTERED(image9),   OSPRINE_REGISTERED(hbox4),       OSPRINE_REGISTERED(entry_ip),
     OSPRINE_REGISTERED(button_join), OSPRINE_REGISTERED(alignment1), OSPRINE_REGISTERED(hbox5),
@@ -129,21 +121,17 @@ constexpr Registered registry[] = {
 
 #undef OSPRINE_REGISTERED
 
-void unref_widget(gpointer widget)
-{
-    gtk_widget_unref(GTK_WIDGET(widget));
-}
-
 GtkWidget *shown(GtkWidget *widget)
 {
     gtk_widget_show(widget);
     return widget;
 }
 
-void attach(GtkWidget *widget, const Cell &cell)
+void attach(GtkWidget *widget, guint column, guint row, GtkAttachOptions xoptions,
+            GtkAttachOptions yoptions)
 {
-    gtk_table_attach(GTK_TABLE(table1), widget, cell.left, cell.right, cell.top, cell.bottom,
-                     cell.xoptions, cell.yoptions, 0, 0);
+    gtk_table_attach(GTK_TABLE(table1), widget, column, column + 1, row, row + 1, xoptions,
+                     yoptions, 0, 0);
 }
 
 void connect_button(GtkWidget *button, ButtonHandler pressed, ButtonHandler released)
@@ -173,7 +161,7 @@ GtkWidget *create_window1()
     gtk_paned_pack1(GTK_PANED(vpaned2), vpaned3, FALSE, TRUE);
     gtk_paned_set_position(GTK_PANED(vpaned3), 66);
 
-    image9 = shown(create_pixmap(window1, OSPRINE_PICTURE));
+    image9 = shown(create_pixmap(window1, kPicture));
     gtk_paned_pack1(GTK_PANED(vpaned3), image9, FALSE, TRUE);
 
     hbox4 = shown(gtk_hbox_new(TRUE, 0));
@@ -199,32 +187,33 @@ GtkWidget *create_window1()
     label1 = shown(gtk_label_new_with_mnemonic(_("JOIN")));
     gtk_box_pack_start(GTK_BOX(hbox5), label1, FALSE, FALSE, 0);
 
-    image7 = shown(create_pixmap(window1, OSPRINE_PICTURE));
+    image7 = shown(create_pixmap(window1, kPicture));
     gtk_paned_pack2(GTK_PANED(vpaned2), image7, TRUE, TRUE);
 
     table1 = shown(gtk_table_new(3, 5, TRUE));
     gtk_paned_pack2(GTK_PANED(vpaned1), table1, TRUE, TRUE);
 
-    for (const PadButton &pad : pad_buttons) {
+    for (const PadButton &pad : kPadButtons) {
         *pad.widget = shown(gtk_button_new_with_mnemonic(_(pad.label)));
-        attach(*pad.widget, pad.cell);
+        attach(*pad.widget, pad.column, pad.row, kButtonOptions, kButtonOptions);
         if (pad.tooltip != nullptr)
             gtk_widget_set_tooltip_text(*pad.widget, _(pad.tooltip));
         atk_object_set_description(gtk_widget_get_accessible(*pad.widget), _(pad.description));
     }
-    for (const PadImage &pad : pad_images) {
-        *pad.widget = shown(create_pixmap(window1, OSPRINE_PICTURE));
-        attach(*pad.widget, pad.cell);
+    for (const PadPicture &pad : kPadPictures) {
+        *pad.widget = shown(create_pixmap(window1, kPicture));
+        attach(*pad.widget, pad.column, pad.row,
+               pad.row == 0 ? kTopPictureXOptions : kPictureOptions, kPictureOptions);
     }
 
     connect_button(button_join, on_button_join_pressed, on_button_join_released);
-    for (const PadButton &pad : pad_buttons)
+    for (const PadButton &pad : kPadButtons)
         connect_button(*pad.widget, pad.pressed, pad.released);
 
     g_object_set_data(G_OBJECT(window1), "window1", window1);
-    for (const Registered &entry : registry)
-        g_object_set_data_full(G_OBJECT(window1), entry.name, gtk_widget_ref(*entry.widget),
-                               unref_widget);
+    for (const Registered &entry : kRegistry)
+        g_object_set_data_full(G_OBJECT(window1), entry.name, g_object_ref(*entry.widget),
+                               g_object_unref);
 
     return window1;
 }

@@ -3,7 +3,29 @@
 #include "support.h"
 
 #include <cstdio>
-#include <libintl.h>
+#include <cstring>
+#include <glib/gi18n-lib.h>
+
+namespace {
+
+// The window's icon lives under the prefix's icons directory. A desktop whose
+// data directories hold the prefix has it on the theme's path already, and a
+// second entry would make the theme search that tree twice.
+void add_icon_directory(const char *directory)
+{
+    GtkIconTheme *theme = gtk_icon_theme_get_default();
+    gchar **path = nullptr;
+    gint n = 0;
+    gtk_icon_theme_get_search_path(theme, &path, &n);
+    bool known = false;
+    for (gint i = 0; i < n && !known; i++)
+        known = strcmp(path[i], directory) == 0;
+    g_strfreev(path);
+    if (!known)
+        gtk_icon_theme_append_search_path(theme, directory);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -11,16 +33,15 @@ int main(int argc, char *argv[])
     // standard output is a file or a pipe.
     setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    bindtextdomain(OSPRINE_TEXT_DOMAIN, OSPRINE_LOCALE_DIR);
-    bind_textdomain_codeset(OSPRINE_TEXT_DOMAIN, "UTF-8");
-    textdomain(OSPRINE_TEXT_DOMAIN);
+    bindtextdomain(GETTEXT_PACKAGE, OSPRINE_LOCALE_DIR);
+    bind_textdomain_codeset(GETTEXT_PACKAGE, "UTF-8");
+    textdomain(GETTEXT_PACKAGE);
 
-    gtk_set_locale();
+    // Also sets the locale from the environment.
     gtk_init(&argc, &argv);
 
     add_pixmap_directory(OSPRINE_PIXMAPS_DIR);
-    // The window's icon, also where the prefix is not among the desktop's data dirs.
-    gtk_icon_theme_append_search_path(gtk_icon_theme_get_default(), OSPRINE_ICONS_DIR);
+    add_icon_directory(OSPRINE_ICONS_DIR);
 
     GtkWidget *window = create_window1();
     g_signal_connect(window, "destroy", G_CALLBACK(on_window1_destroy), nullptr);

@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include <cstdio>
+#include <glib/gi18n-lib.h>
 
 namespace {
 
@@ -34,7 +35,7 @@ GtkWidget *lookup_widget(GtkWidget *widget, const gchar *widget_name)
         if (GTK_IS_MENU(widget))
             parent = gtk_menu_get_attach_widget(GTK_MENU(widget));
         else
-            parent = widget->parent;
+            parent = gtk_widget_get_parent(widget);
         if (parent == nullptr)
             parent =
                 static_cast<GtkWidget *>(g_object_get_data(G_OBJECT(widget), "GladeParentKey"));

@@ -4,13 +4,6 @@
 
 #include <atk/atk.h>
 #include <gtk/gtk.h>
-#include <libintl.h>
-
-// The program's message domain: window texts and the missing-picture warning.
-#define OSPRINE_TEXT_DOMAIN "osprine"
-
-#define _(String) dgettext(OSPRINE_TEXT_DOMAIN, String)
-#define N_(String) (String)
 
 // Finds the widget registered as widget_name on the toplevel of widget;
 // null (and one warning) when there is none.

@@ -22,7 +22,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} --build "${WORK_DIR}/build" --parallel
 
 if(NOT PREFIX)
   file(STRINGS "${WORK_DIR}/build/osprine" compiled_in REGEX "^/usr/local/share/")
-  foreach(expected "/usr/local/share/locale" "/usr/local/share/osprine/pixmaps")
+  foreach(expected "/usr/local/share/locale" "/usr/local/share/osprine/pixmaps"
+                   "/usr/local/share/icons")
     if(NOT expected IN_LIST compiled_in)
       message(FATAL_ERROR "${expected} is not compiled in; found: ${compiled_in}")
     endif()
@@ -31,18 +32,14 @@ endif()
 
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${WORK_DIR}/build" ${install_args}
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-set(id org.osprine.Osprine)
-foreach(installed
-    bin/osprine
-    share/osprine/pixmaps/back2black.bmp
-    share/locale/de/LC_MESSAGES/osprine.mo
-    share/locale/fr/LC_MESSAGES/osprine.mo
-    share/applications/${id}.desktop
-    share/metainfo/${id}.metainfo.xml
-    share/icons/hicolor/scalable/apps/${id}.svg
-    share/icons/hicolor/48x48/apps/${id}.png
-    share/man/man1/osprine.1)
-  if(NOT EXISTS "${root}/${installed}")
-    message(FATAL_ERROR "install did not lay out ${installed}")
-  endif()
-endforeach()
+
+# Exactly the files the build says it installs, and nothing else.
+file(STRINGS "${WORK_DIR}/build/installed-files.txt" expected)
+file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${root}" "${root}/*")
+list(SORT expected)
+list(SORT found)
+if(NOT found STREQUAL expected)
+  list(JOIN expected "\n  " expected_text)
+  list(JOIN found "\n  " found_text)
+  message(FATAL_ERROR "installed:\n  ${found_text}\nexpected:\n  ${expected_text}")
+endif()

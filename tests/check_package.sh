@@ -10,16 +10,15 @@ cmake --build "$work" --parallel >/dev/null
 (cd "$work" && cpack >/dev/null)
 deb=$(ls "$work"/osprine_*.deb)
 
-listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
-id=org.osprine.Osprine
+# Exactly the files the build says it installs, and nothing else.
+expected=$(sed 's#^#usr/#' "$work/installed-files.txt" | sort)
+found=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's#^\./##' | sort)
 status=0
-for path in usr/bin/osprine usr/share/osprine/pixmaps/back2black.bmp \
-  usr/share/locale/de/LC_MESSAGES/osprine.mo usr/share/locale/fr/LC_MESSAGES/osprine.mo \
-  usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
-  usr/share/icons/hicolor/scalable/apps/$id.svg usr/share/icons/hicolor/48x48/apps/$id.png \
-  usr/share/man/man1/osprine.1.gz usr/share/doc/osprine/copyright; do
-  grep -qx "\./$path" <<<"$listing" || { echo "missing from the package: $path"; status=1; }
-done
+if [ "$found" != "$expected" ]; then
+  echo "the package's files differ from the install list:"
+  diff <(echo "$expected") <(echo "$found") || true
+  status=1
+fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libgtk2.0-0' <<<"$depends" || { echo "no dependency on GTK+ 2: $depends"; status=1; }

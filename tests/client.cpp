@@ -5,28 +5,31 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-extern char **environ;
-
 namespace osprine_test {
 
-Client::Client(const std::vector<std::string> &argv, const TempDir &dir,
-               const std::vector<std::string> &env)
+Client::Client(const std::vector<std::string> &argv, const TempDir &dir, const Options &options)
     : out_(dir.path() + "/stdout"), err_(dir.path() + "/stderr")
 {
-    std::vector<std::string> settings(env);
+    std::vector<std::string> settings(options.env);
     for (char **e = environ; *e != nullptr; e++)
         settings.emplace_back(*e);
     std::vector<char *> envp;
+    envp.reserve(settings.size() + 1);
     for (std::string &s : settings)
         envp.push_back(s.data());
     envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    const std::string &stdout_path = options.stdout_path.empty() ? out_ : options.stdout_path;
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (int fd : options.closed)
+        posix_spawn_file_actions_addclose(&actions, fd);
     std::vector<char *> args;
+    args.reserve(argv.size() + 1);
     for (const std::string &arg : argv)
         args.push_back(const_cast<char *>(arg.c_str()));
     args.push_back(nullptr);

@@ -8,12 +8,21 @@
 
 namespace osprine_test {
 
+struct ClientOptions {
+    // "NAME=value" settings that take precedence over the test's own.
+    std::vector<std::string> env{};
+    // Standard descriptors (0, 1, 2) the program starts without.
+    std::vector<int> closed{};
+    // Where standard output goes instead of the file out() reads.
+    std::string stdout_path{};
+};
+
 class Client {
   public:
-    // Runs argv (the program's path first) with extra environment settings
-    // ("NAME=value") that take precedence over the test's own.
-    Client(const std::vector<std::string> &argv, const TempDir &dir,
-           const std::vector<std::string> &env = {});
+    using Options = ClientOptions;
+
+    // Runs argv, the program's path first.
+    Client(const std::vector<std::string> &argv, const TempDir &dir, const Options &options = {});
     ~Client();
     Client(const Client &) = delete;
     Client &operator=(const Client &) = delete;

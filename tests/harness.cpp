@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtk/gtk.h>
+#include <poll.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/prctl.h>
@@ -16,6 +17,23 @@
 #include <unistd.h>
 
 namespace osprine_test {
+
+namespace {
+
+// A template for mkstemp or mkdtemp in the temporary directory.
+std::string temp_template(const char *stem)
+{
+    return std::string(g_get_tmp_dir()) + "/" + stem + "-XXXXXX";
+}
+
+} // namespace
+
+void use_build_tree_data()
+{
+    setenv("XDG_DATA_DIRS", OSPRINE_BUILD_SHARE ":/usr/share", 1);
+    // Nothing of the user's own data either.
+    setenv("XDG_DATA_HOME", OSPRINE_BUILD_SHARE "/no-user-data", 1);
+}
 
 XvfbServer::XvfbServer(const std::string &screen)
 {
@@ -40,13 +58,25 @@ XvfbServer::XvfbServer(const std::string &screen)
     }
     close(fds[1]);
 
+    // The server writes its display number once it is ready.
     std::string display;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        display += c;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (char c = 0; c != '\n';) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{fds[0], POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) != 1 ||
+            read(fds[0], &c, 1) != 1)
+            break;
+        if (c != '\n')
+            display += c;
+    }
     close(fds[0]);
-    if (display.empty())
+    if (display.empty()) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
         throw std::runtime_error("Xvfb did not start (is it installed?)");
+    }
     setenv("DISPLAY", (":" + display).c_str(), 1);
 }
 
@@ -58,6 +88,7 @@ XvfbServer::~XvfbServer()
 
 void XvfbEnvironment::SetUp()
 {
+    use_build_tree_data();
     server_ = std::make_unique<XvfbServer>();
     if (init_toolkit_) {
         ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "cannot open the display";
@@ -73,11 +104,11 @@ Capture::Capture(int fd) : fd_(fd)
 {
     fflush(stdout);
     fflush(stderr);
-    char name[] = "/tmp/osprine-capture-XXXXXX";
-    file_ = mkstemp(name);
+    std::string name = temp_template("osprine-capture");
+    file_ = mkstemp(name.data());
     if (file_ < 0)
         throw std::runtime_error("mkstemp");
-    unlink(name);
+    unlink(name.c_str());
     saved_ = dup(fd_);
     dup2(file_, fd_);
 }
@@ -156,8 +187,8 @@ bool pump_until(const std::function<bool()> &done, std::chrono::milliseconds tim
 
 TempDir::TempDir()
 {
-    char name[] = "/tmp/osprine-test-XXXXXX";
-    if (mkdtemp(name) == nullptr)
+    std::string name = temp_template("osprine-test");
+    if (mkdtemp(name.data()) == nullptr)
         throw std::runtime_error("mkdtemp");
     path_ = name;
 }
@@ -170,9 +201,9 @@ TempDir::~TempDir()
 
 std::string TempDir::write(const std::string &name, const std::string &contents) const
 {
-    const std::string path = path_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << contents;
-    return path;
+    std::string file = path_ + "/" + name;
+    std::ofstream(file, std::ios::binary) << contents;
+    return file;
 }
 
 std::string read_file(const std::string &path)

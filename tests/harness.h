@@ -15,8 +15,14 @@ namespace osprine_test {
 
 using namespace std::chrono_literals;
 
+// Points the toolkit of this process and its children at the build tree's
+// data first (pictures, icons, catalogues), so that no osprine installed on
+// the machine is read, and keeps the rest of the desktop's data visible.
+void use_build_tree_data();
+
 // An Xvfb server on a free display, with DISPLAY pointing at it for this
-// process and its children, until destroyed. Throws if it cannot start.
+// process and its children, until destroyed. Throws if it cannot start
+// within ten seconds.
 class XvfbServer {
   public:
     explicit XvfbServer(const std::string &screen = "640x480x24");
@@ -78,7 +84,7 @@ class WarningLog {
 bool pump_until(const std::function<bool()> &done, std::chrono::milliseconds timeout = 5s);
 void pump_pending();
 
-// A directory under /tmp, removed with what it holds.
+// A fresh directory under $TMPDIR (or /tmp), removed with what it holds.
 class TempDir {
   public:
     TempDir();

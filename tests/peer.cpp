@@ -52,7 +52,8 @@ Peer::Peer(std::string address, PeerScript script)
     if (script_.mode == PeerScript::Mode::FullBacklog) {
         // One finished handshake fills a queue of length 0; later SYNs are dropped.
         backlog_filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        connect(backlog_filler_, reinterpret_cast<const sockaddr *>(&addr), sizeof addr);
+        static_cast<void>(
+            connect(backlog_filler_, reinterpret_cast<const sockaddr *>(&addr), sizeof addr));
         return;
     }
     if (pipe2(stop_pipe_, O_CLOEXEC) != 0)
@@ -77,12 +78,16 @@ void Peer::serve()
     pollfd fds[2] = {{listener_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
     if (poll(fds, 2, -1) <= 0 || (fds[1].revents & POLLIN) != 0)
         return;
-    const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    sockaddr_in from{};
+    socklen_t len = sizeof from;
+    const int fd = accept4(listener_, reinterpret_cast<sockaddr *>(&from), &len, SOCK_CLOEXEC);
     if (fd < 0)
         return;
+    char name[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &from.sin_addr, name, sizeof name);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        accepted_ = true;
+        client_ = name;
     }
     changed_.notify_all();
     serve_client(fd);
@@ -167,10 +172,11 @@ bool Peer::wait_for_close(std::chrono::milliseconds timeout) const
     return changed_.wait_for(lock, timeout, [&] { return closed_; });
 }
 
-bool Peer::accepted() const
+std::string Peer::wait_for_client(std::chrono::milliseconds timeout) const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return accepted_;
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, timeout, [&] { return !client_.empty(); });
+    return client_;
 }
 
 std::vector<std::string> decode_stream(std::string_view bytes)

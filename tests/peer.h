@@ -4,6 +4,7 @@
 #ifndef OSPRINE_TESTS_PEER_H
 #define OSPRINE_TESTS_PEER_H
 
+#include "expected.h"
 #include "token_decoder.h"
 
 #include <chrono>
@@ -18,9 +19,6 @@
 
 namespace osprine_test {
 
-constexpr std::string_view kGreeting = "Server <--- Client \n";
-constexpr unsigned short kPort = 9000;
-
 struct PeerScript {
     enum class After { Stay, Close, Reset };
     enum class Mode {
@@ -29,7 +27,7 @@ struct PeerScript {
         FullBacklog, // listen with a full accept queue and never accept
     };
     Mode mode = Mode::Answer;
-    std::string reply = "Client <--- Server \n";
+    std::string reply = std::string(kReply);
     std::size_t reply_chunk = 0; // send the reply in pieces of this size; 0: at once
     After after = After::Stay;   // what to do with the link once the reply is out
 };
@@ -51,7 +49,8 @@ class Peer {
                         std::chrono::steady_clock::time_point *arrived = nullptr) const;
     // Waits until the client has closed its end; false on time-out.
     bool wait_for_close(std::chrono::milliseconds timeout) const;
-    bool accepted() const;
+    // Waits for the first connection; its client's address, or "" on time-out.
+    std::string wait_for_client(std::chrono::milliseconds timeout) const;
 
   private:
     void serve();
@@ -67,7 +66,7 @@ class Peer {
     std::string received_;
     // When each read ended, with the byte count it brought the total to.
     std::vector<std::pair<std::size_t, std::chrono::steady_clock::time_point>> arrivals_;
-    bool accepted_ = false;
+    std::string client_; // the address of the client accepted, once there is one
     bool closed_ = false;
     std::thread thread_;
 };

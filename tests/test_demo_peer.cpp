@@ -5,9 +5,11 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <regex>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace osprine_test;
@@ -31,9 +33,12 @@ int connect_from(const char *from, const char *to)
     int fd = -1;
     wait_until([&] {
         fd = socket(AF_INET, SOCK_STREAM, 0);
+        // Each send its own segment, at once.
+        const int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         sockaddr_in bound = local;
         bound.sin_port = 0;
-        bind(fd, reinterpret_cast<const sockaddr *>(&bound), sizeof bound);
+        static_cast<void>(bind(fd, reinterpret_cast<const sockaddr *>(&bound), sizeof bound));
         if (connect(fd, reinterpret_cast<const sockaddr *>(&remote), sizeof remote) == 0)
             return true;
         close(fd);
@@ -66,10 +71,12 @@ TEST(DemoPeer, PrintsEachCommandWithItsHoldTimeHoweverTheBytesAreCut)
     int fd = connect_from("127.0.9.2", "127.0.9.1");
     ASSERT_GE(fd, 0);
     EXPECT_EQ(join(fd), "Demo device ready");
-    send_text(fd, "SIGNAL_ADV");
-    usleep(100 * 1000);
+    // The demo has read the first piece before the second is sent: it has
+    // acted on the stop that came with it.
+    send_text(fd, "SIGNAL_STOPSIGNAL_ADV");
+    ASSERT_TRUE(demo.wait_for_output("\nstop\n"));
     send_text(fd, "ANCE");
-    usleep(200 * 1000);
+    std::this_thread::sleep_for(200ms);
     send_text(fd, std::string("SIGNAL_STOPxy\x01SIGNAL_LEFT") + "SIGNAL_STOPSIGNAL_STOPSIGNAL_");
     close(fd);
     ASSERT_TRUE(demo.wait_for_output("Client left.\n"));
@@ -79,18 +86,19 @@ TEST(DemoPeer, PrintsEachCommandWithItsHoldTimeHoweverTheBytesAreCut)
                               "Client 127\\.0\\.9\\.2 joined\\.\n"
                               "Greeting: \"Server <--- Client \\\\n\"\n"
                               "Replied: \"Demo device ready\"\n"
+                              "stop\n"
                               "forward\n"
-                              "stop \\(forward held 0\\.([0-9]{3}) s\\)\n"
+                              "stop \\(forward held ([0-9]+\\.[0-9]{3}) s\\)\n"
                               "Bad bytes on the link, skipped: \"xy\\\\x01\"\n"
                               "left\n"
-                              "stop \\(left held 0\\.[0-9]{3} s\\)\n"
+                              "stop \\(left held [0-9]+\\.[0-9]{3} s\\)\n"
                               "stop\n"
                               "Bad bytes on the link, skipped: \"SIGNAL_\"\n"
                               "Client left\\.\n");
     std::smatch match;
     const std::string out = demo.out();
     ASSERT_TRUE(std::regex_match(out, match, expected)) << out;
-    EXPECT_GE(std::stoi(match[1]), 150) << "forward was held about 0.2 s";
+    EXPECT_GE(std::stod(match[1]), 0.15) << "forward was held about 0.2 s";
 
     // The demo goes on with the next client.
     fd = connect_from("127.0.9.3", "127.0.9.1");

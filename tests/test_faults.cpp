@@ -9,8 +9,6 @@ using namespace osprine_test;
 
 namespace {
 
-const std::string kFailedJoin = "error. 2\nReceive Message : Server <--- Client \n \n";
-
 struct BadText {
     const char *name;
     std::string text;
@@ -23,19 +21,21 @@ void PrintTo(const BadText &b, std::ostream *os)
 
 class NotAnAddress : public EndToEnd, public ::testing::WithParamInterface<BadText> {};
 
-// The address text converts to nothing, which the connect refuses at once.
+// The connect fails at once: nothing listens there, or the text converts to
+// no address. The window stays usable.
 TEST_P(NotAnAddress, FailsToConnectAndTheWindowStaysUsable)
 {
     const BadText &bad = GetParam();
     press_join(bad.text);
     x_.click(kA.x, kA.y);
-    const std::string expected = header(bad.text) + kFailedJoin + "SIGNAL_ADVANCE\nSIGNAL_STOP\n";
-    EXPECT_TRUE(client_->wait_for_output("SIGNAL_STOP\n", 30s));
+    const std::string expected = header(bad.text) + kFailedJoin + tap_lines(kAdvance);
+    EXPECT_TRUE(client_->wait_for_output(expected, 30s));
     EXPECT_EQ(client_->out(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, NotAnAddress,
-                         ::testing::Values(BadText{"Localhost", "localhost"},
+                         ::testing::Values(BadText{"Refused", "127.0.8.5"},
+                                           BadText{"Localhost", "localhost"},
                                            BadText{"OctetTooLarge", "256.1.1.1"},
                                            BadText{"FiveParts", "1.2.3.4.5"},
                                            BadText{"Spaces", "   "},
@@ -53,9 +53,9 @@ TEST_F(EndToEnd, ShorthandAddressReachesTheLoopbackPeer)
     }
     press_join("127.1");
     ASSERT_TRUE(client_->wait_for_output("Receive Message"));
-    tap(*peer, kL, 11);
-    EXPECT_EQ(stream(*peer), "SIGNAL_LEFTSIGNAL_STOP");
-    EXPECT_EQ(client_->out(), header("127.1") + kReplyLine + "SIGNAL_LEFT\nSIGNAL_STOP\n");
+    tap(*peer, kL);
+    EXPECT_EQ(stream(*peer), tap_bytes(kLeft));
+    EXPECT_EQ(client_->out(), header("127.1") + reply_line(kReply) + tap_lines(kLeft));
 }
 
 struct OddPeer {
@@ -78,19 +78,19 @@ TEST_P(OddReply, ShowsThePartTheOneReadGotAndKeepsDriving)
     const OddPeer &odd = GetParam();
     Peer peer(odd.address, odd.script);
     join(peer);
-    tap(peer, kA, 14);
-    tap(peer, kR, 12);
-    EXPECT_EQ(stream(peer), "SIGNAL_ADVANCESIGNAL_STOPSIGNAL_RIGHTSIGNAL_STOP");
+    tap(peer, kA);
+    tap(peer, kR);
+    EXPECT_EQ(stream(peer), tap_bytes(kAdvance) + tap_bytes(kRight));
 
     const std::string out = client_->out();
     const std::string before = header(odd.address) + "Receive Message : ";
-    const std::string after = " \nSIGNAL_ADVANCE\nSIGNAL_STOP\nSIGNAL_RIGHT\nSIGNAL_STOP\n";
+    const std::string after = " \n" + tap_lines(kAdvance) + tap_lines(kRight);
     ASSERT_EQ(out.compare(0, before.size(), before), 0) << out;
     ASSERT_GE(out.size(), before.size() + after.size());
     ASSERT_EQ(out.compare(out.size() - after.size(), after.size(), after), 0) << out;
     const std::string shown = out.substr(before.size(), out.size() - before.size() - after.size());
     EXPECT_FALSE(shown.empty());
-    EXPECT_LE(shown.size(), 1023u);
+    EXPECT_LE(shown.size(), 1023U);
     EXPECT_EQ(odd.script.reply.compare(0, shown.size(), shown), 0) << "not the reply's start";
 }
 
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, OddReply,
     ::testing::Values(OddPeer{"SixtyFourKibAtOnce",
                               "127.0.8.20",
-                              {PeerScript::Mode::Answer, std::string(64 * 1024, 'r')}},
+                              {PeerScript::Mode::Answer, std::string(std::size_t{64} * 1024, 'r')}},
                       OddPeer{"OneByteAtATime",
                               "127.0.8.21",
                               {PeerScript::Mode::Answer, "Client <--- Server, slowly", 1}}),
@@ -111,10 +111,9 @@ TEST_F(EndToEnd, ResetAfterTheReplyLeavesThePadPrinting)
     for (int i = 0; i < 3; i++)
         x_.click(kA.x, kA.y);
     x_.click(kB.x, kB.y);
-    const std::string expected = header("127.0.8.22") + "Receive Message : bye \n" +
-                                 "SIGNAL_ADVANCE\nSIGNAL_STOP\nSIGNAL_ADVANCE\nSIGNAL_STOP\n"
-                                 "SIGNAL_ADVANCE\nSIGNAL_STOP\nSIGNAL_DOWN\nSIGNAL_STOP\n";
-    EXPECT_TRUE(client_->wait_for_output("SIGNAL_DOWN\nSIGNAL_STOP\n"));
+    const std::string expected = header("127.0.8.22") + reply_line("bye") + tap_lines(kAdvance) +
+                                 tap_lines(kAdvance) + tap_lines(kAdvance) + tap_lines(kDown);
+    EXPECT_TRUE(client_->wait_for_output(expected));
     EXPECT_EQ(client_->out(), expected);
     EXPECT_EQ(peer.received(), kGreeting);
 
@@ -130,16 +129,16 @@ TEST_F(EndToEnd, FiveHundredFastTapsArriveInOrder)
     join(peer);
     std::string expected_stream, expected_out;
     for (int i = 0; i < 500; i++) {
-        const bool left = i % 2 == 1;
-        x_.click(left ? kL.x : kA.x, left ? kL.y : kA.y);
-        expected_stream += left ? "SIGNAL_LEFTSIGNAL_STOP" : "SIGNAL_ADVANCESIGNAL_STOP";
-        expected_out += left ? "SIGNAL_LEFT\nSIGNAL_STOP\n" : "SIGNAL_ADVANCE\nSIGNAL_STOP\n";
+        const Spot spot = i % 2 == 1 ? kL : kA;
+        x_.click(spot.x, spot.y);
+        expected_stream += tap_bytes(spot.motion);
+        expected_out += tap_lines(spot.motion);
     }
     ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size() + expected_stream.size(), 30s))
         << peer.received().size();
-    usleep(100 * 1000);
-    EXPECT_EQ(stream(peer), expected_stream);
-    EXPECT_EQ(client_->out(), header("127.0.8.23") + kReplyLine + expected_out);
+    EXPECT_EQ(stream_after_last_tap(peer), expected_stream + tap_bytes(kLeft));
+    EXPECT_EQ(client_->out(),
+              header("127.0.8.23") + reply_line(kReply) + expected_out + tap_lines(kLeft));
 }
 
 } // namespace

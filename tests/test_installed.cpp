@@ -25,8 +25,10 @@ TEST_P(Installed, ShowsItsLanguagePicturesAndIcon)
 {
     const Language &l = GetParam();
     TempDir dir;
-    Client client({OSPRINE_INSTALLED_BINARY}, dir,
-                  {std::string("LANGUAGE=") + l.language, "LC_ALL=C.UTF-8"});
+    // As on a desktop: the prefix's data directory is among the desktop's.
+    Client client({OSPRINE_STAGE "/bin/osprine"}, dir,
+                  {{std::string("LANGUAGE=") + l.language, "LC_ALL=C.UTF-8",
+                    "XDG_DATA_DIRS=" OSPRINE_STAGE "/share:/usr/share"}});
     ASSERT_GT(client.pid(), 0);
     XDriver x;
     ASSERT_TRUE(x.find_window(client.pid(), 10s));

@@ -5,7 +5,9 @@
 #include "peer.h"
 #include "window_fixture.h"
 
+#include <arpa/inet.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,8 +15,6 @@
 using namespace osprine_test;
 
 namespace {
-
-const std::string kGreetingEcho = "Receive Message : Server <--- Client \n \n";
 
 std::string emit(GtkWidget *widget, const char *signal)
 {
@@ -29,11 +29,6 @@ std::string join(const std::string &address)
     return emit(button_join, "pressed");
 }
 
-std::string header(const std::string &address)
-{
-    return "Entry contents (IP) : " + address + " \nconnect ! \n";
-}
-
 // Presses and releases button; returns what was printed.
 std::string tap(GtkWidget *button)
 {
@@ -41,13 +36,44 @@ std::string tap(GtkWidget *button)
     return printed + emit(button, "released");
 }
 
-// The stream after the greeting, once it has stopped growing.
+// The stream after the greeting, once a last tap of L has come through
+// behind everything sent before it; without that tap.
 std::string tokens_received(const Peer &peer, std::size_t expected)
 {
-    peer.wait_for_bytes(kGreeting.size() + expected, 2s);
-    usleep(50 * 1000);
-    return peer.received().substr(kGreeting.size());
+    const std::string sentinel = tap_bytes(kLeft);
+    tap(button4);
+    if (!peer.wait_for_bytes(kGreeting.size() + expected + sentinel.size(), 5s))
+        return "(too little arrived) " + peer.received();
+    const std::string stream = peer.received().substr(kGreeting.size());
+    if (stream.size() < sentinel.size() ||
+        stream.compare(stream.size() - sentinel.size(), sentinel.size(), sentinel) != 0)
+        return "(the last tap is missing) " + stream;
+    return stream.substr(0, stream.size() - sentinel.size());
 }
+
+// Connects to peer from a loopback address of its own, so that the peer can
+// tell this connection from the program's.
+class Sentinel {
+  public:
+    Sentinel(const std::string &from, const Peer &peer)
+    {
+        sockaddr_in local{}, remote{};
+        local.sin_family = remote.sin_family = AF_INET;
+        inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+        inet_pton(AF_INET, peer.address().c_str(), &remote.sin_addr);
+        remote.sin_port = htons(kPort);
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (bind(fd_, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0 ||
+            connect(fd_, reinterpret_cast<const sockaddr *>(&remote), sizeof remote) != 0)
+            ADD_FAILURE() << "cannot connect from " << from << " to " << peer.address();
+    }
+    ~Sentinel() { close(fd_); }
+    Sentinel(const Sentinel &) = delete;
+    Sentinel &operator=(const Sentinel &) = delete;
+
+  private:
+    int fd_ = -1;
+};
 
 } // namespace
 
@@ -70,7 +96,7 @@ TEST_P(Reply, GreetingGoesOutAndTheOneReadIsPrinted)
     const ReplyCase &c = GetParam();
     build_window();
     Peer peer(c.address, c.script);
-    EXPECT_EQ(join(c.address), header(c.address) + "Receive Message : " + c.printed + " \n");
+    EXPECT_EQ(join(c.address), header(c.address) + reply_line(c.printed));
     EXPECT_EQ(peer.received(), kGreeting);
 }
 
@@ -78,7 +104,7 @@ const std::string kLong(2000, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Link, Reply,
-    ::testing::Values(ReplyCase{"Normal", "127.0.7.1", {}, "Client <--- Server \n"},
+    ::testing::Values(ReplyCase{"Normal", "127.0.7.1", {}, std::string(kReply)},
                       ReplyCase{"LongerThanTheBuffer",
                                 "127.0.7.2",
                                 {PeerScript::Mode::Answer, kLong},
@@ -94,33 +120,57 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{"NeverAnswered",
                                 "127.0.7.5",
                                 {PeerScript::Mode::Silent},
-                                "Server <--- Client \n"}),
+                                std::string(kGreeting)}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(Link, RefusedConnectPrintsErrorAndTheGreeting)
+struct FailedJoinCase {
+    const char *name;
+    const char *typed;
+    const char *retry; // where a peer listens when JOIN is pressed again
+};
+
+void PrintTo(const FailedJoinCase &c, std::ostream *os)
 {
-    build_window();
-    EXPECT_EQ(join("127.0.7.20"), header("127.0.7.20") + "error. 2\n" + kGreetingEcho);
-    // The window is usable afterwards.
-    EXPECT_EQ(tap(button2), "SIGNAL_ADVANCE\nSIGNAL_STOP\n");
+    *os << c.name;
 }
 
-TEST(Link, EmptyEntryFailsToConnect)
+class FailedJoin : public ::testing::TestWithParam<FailedJoinCase> {};
+
+// A JOIN whose connect fails prints the error and the greeting, cannot be
+// tried again in the run, and leaves the pad printing.
+TEST_P(FailedJoin, PrintsTheErrorAndTheGreetingAndCannotBeRetried)
 {
+    const FailedJoinCase &c = GetParam();
     build_window();
-    EXPECT_EQ(join(""), header("") + "error. 2\n" + kGreetingEcho);
+    EXPECT_EQ(join(c.typed), header(c.typed) + kFailedJoin);
+
+    Peer late(c.retry);
+    EXPECT_EQ(join(c.retry), "");
+    // Had the second JOIN connected, its connection would be the first.
+    const Sentinel sentinel("127.0.7.99", late);
+    EXPECT_EQ(late.wait_for_client(5s), "127.0.7.99");
+
+    EXPECT_EQ(tap(button2), tap_lines(kAdvance));
 }
+
+INSTANTIATE_TEST_SUITE_P(Link, FailedJoin,
+                         ::testing::Values(
+                             // Nothing listens there: the connect is refused.
+                             FailedJoinCase{"Refused", "127.0.7.20", "127.0.7.20"},
+                             // Converts to 255.255.255.255.
+                             FailedJoinCase{"EmptyEntry", "", "127.0.7.24"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Link, ConnectGivesUpAfterFiveSeconds)
 {
     build_window();
     Peer peer("127.0.7.21", {PeerScript::Mode::FullBacklog});
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(join("127.0.7.21"), header("127.0.7.21") + "error. 2\n" + kGreetingEcho);
+    EXPECT_EQ(join("127.0.7.21"), header("127.0.7.21") + kFailedJoin);
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, 4900ms);
-    EXPECT_LT(waited, 8s);
-    EXPECT_EQ(tap(button8), "SIGNAL_DOWN\nSIGNAL_STOP\n");
+    EXPECT_GE(waited, std::chrono::milliseconds(4900));
+    EXPECT_LT(waited, std::chrono::seconds(8));
+    EXPECT_EQ(tap(button8), tap_lines(kDown));
 }
 
 TEST(Link, FailedSocketCreationStillPrintsEveryLine)
@@ -140,9 +190,9 @@ TEST(Link, FailedSocketCreationStillPrintsEveryLine)
     setrlimit(RLIMIT_NOFILE, &saved);
     const std::string printed = out.take();
 
-    EXPECT_EQ(printed, header("127.0.7.22") + "error. 1\nerror. 2\n" + kGreetingEcho);
+    EXPECT_EQ(printed, header("127.0.7.22") + "error. 1\n" + kFailedJoin);
     EXPECT_EQ(sock, -1);
-    EXPECT_EQ(tap(button6), "SIGNAL_RIGHT\nSIGNAL_STOP\n");
+    EXPECT_EQ(tap(button6), tap_lines(kRight));
 }
 
 TEST(Link, SecondJoinDoesNothing)
@@ -151,18 +201,9 @@ TEST(Link, SecondJoinDoesNothing)
     Peer peer("127.0.7.23");
     join("127.0.7.23");
     EXPECT_EQ(join("127.0.7.23"), "");
+    // A second link would have taken the pad's tokens, and a second greeting
+    // would come before them.
     EXPECT_EQ(tokens_received(peer, 0), "");
-    EXPECT_EQ(peer.received(), kGreeting);
-}
-
-TEST(Link, SecondJoinAfterAFailureDoesNothing)
-{
-    build_window();
-    EXPECT_EQ(join("127.0.7.24"), header("127.0.7.24") + "error. 2\n" + kGreetingEcho);
-    Peer late("127.0.7.24");
-    EXPECT_EQ(join("127.0.7.24"), "");
-    usleep(200 * 1000);
-    EXPECT_FALSE(late.accepted());
 }
 
 TEST(Link, ReleasingJoinHasNoEffect)
@@ -171,8 +212,7 @@ TEST(Link, ReleasingJoinHasNoEffect)
     Peer peer("127.0.7.25");
     EXPECT_EQ(emit(button_join, "released"), "");
     EXPECT_EQ(flag_master, 0);
-    EXPECT_EQ(join("127.0.7.25"),
-              header("127.0.7.25") + "Receive Message : Client <--- Server \n \n");
+    EXPECT_EQ(join("127.0.7.25"), header("127.0.7.25") + reply_line(kReply));
     EXPECT_EQ(emit(button_join, "released"), "");
 }
 
@@ -201,8 +241,8 @@ TEST(Pad, WritesNothingBeforeJoin)
     dup2(saved, 0);
     close(saved);
 
-    EXPECT_EQ(printed, "SIGNAL_ADVANCE\nSIGNAL_STOP\nSIGNAL_DOWN\nSIGNAL_STOP\n"
-                       "SIGNAL_LEFT\nSIGNAL_STOP\nSIGNAL_RIGHT\nSIGNAL_STOP\n");
+    EXPECT_EQ(printed,
+              tap_lines(kAdvance) + tap_lines(kDown) + tap_lines(kLeft) + tap_lines(kRight));
     char byte = 0;
     EXPECT_EQ(recv(pair[1], &byte, 1, 0), -1) << "a token went to standard input";
     close(pair[0]);
@@ -214,13 +254,14 @@ TEST(Pad, PeerGoneAfterTheReplyNeitherKillsNorStalls)
     build_window();
     signal(SIGPIPE, SIG_DFL);
     Peer peer("127.0.7.27", {PeerScript::Mode::Answer, "bye", 0, PeerScript::After::Close});
-    EXPECT_EQ(join("127.0.7.27"), header("127.0.7.27") + "Receive Message : bye \n");
-    usleep(100 * 1000); // let the peer's close arrive
+    EXPECT_EQ(join("127.0.7.27"), header("127.0.7.27") + reply_line("bye"));
+    // The peer's close has reached the link.
+    pollfd closed{sock, POLLRDHUP, 0};
+    ASSERT_EQ(poll(&closed, 1, 5000), 1);
     std::string printed;
     for (int i = 0; i < 3; i++)
         printed += tap(button2);
-    EXPECT_EQ(printed, "SIGNAL_ADVANCE\nSIGNAL_STOP\nSIGNAL_ADVANCE\nSIGNAL_STOP\n"
-                       "SIGNAL_ADVANCE\nSIGNAL_STOP\n");
+    EXPECT_EQ(printed, tap_lines(kAdvance) + tap_lines(kAdvance) + tap_lines(kAdvance));
 }
 
 struct PadCase {
@@ -260,10 +301,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PadCase{"AdvanceThenLeft",
                               "127.0.7.40",
                               {&button2, &button4},
+                              // 47 bytes back to back
                               "SIGNAL_ADVANCESIGNAL_STOPSIGNAL_LEFTSIGNAL_STOP"},
                       PadCase{"AdvanceTwice",
                               "127.0.7.41",
                               {&button2, &button2},
+                              // 50 bytes back to back
                               "SIGNAL_ADVANCESIGNAL_STOPSIGNAL_ADVANCESIGNAL_STOP"},
                       PadCase{"DownThenRight",
                               "127.0.7.42",

@@ -17,7 +17,8 @@ std::string bmp(int width, int height)
     std::string file(static_cast<std::size_t>(size), '\0');
     auto put = [&](int at, int value, int bytes) {
         for (int i = 0; i < bytes; i++)
-            file[static_cast<std::size_t>(at + i)] = static_cast<char>((value >> (8 * i)) & 0xff);
+            file[static_cast<std::size_t>(at) + static_cast<std::size_t>(i)] =
+                static_cast<char>((value >> (8 * i)) & 0xff);
     };
     file[0] = 'B';
     file[1] = 'M';

@@ -34,8 +34,8 @@ void use_language(const char *language)
     setenv("LANGUAGE", language, 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     setlocale(LC_ALL, "");
-    bindtextdomain(OSPRINE_TEXT_DOMAIN, OSPRINE_BUILD_LOCALE_DIR);
-    bind_textdomain_codeset(OSPRINE_TEXT_DOMAIN, "UTF-8");
+    bindtextdomain(GETTEXT_PACKAGE, OSPRINE_BUILD_SHARE "/locale");
+    bind_textdomain_codeset(GETTEXT_PACKAGE, "UTF-8");
 }
 
 class Translation : public ::testing::TestWithParam<Texts> {};
@@ -66,7 +66,7 @@ TEST_P(Translation, WindowShowsTheLanguagesTexts)
     // Console texts stay as they are.
     WarningLog lookup;
     lookup_widget(window1, "nothing");
-    ASSERT_EQ(lookup.messages().size(), 1u);
+    ASSERT_EQ(lookup.messages().size(), 1U);
     EXPECT_EQ(lookup.messages()[0], "Widget not found: nothing");
 }
 
@@ -128,13 +128,11 @@ TEST(Help, JoinAndDirectionsHaveTooltipsAndEveryPadButtonADescription)
 TEST(Help, WindowIconComesFromTheShippedTheme)
 {
     build_window();
-    EXPECT_STREQ(gtk_window_get_icon_name(GTK_WINDOW(window1)), "org.osprine.Osprine");
-    GtkIconTheme *theme = gtk_icon_theme_get_default();
-    gtk_icon_theme_append_search_path(theme, OSPRINE_SOURCE_ICONS);
-    GtkIconInfo *icon = gtk_icon_theme_lookup_icon(theme, "org.osprine.Osprine", 48,
+    EXPECT_STREQ(gtk_window_get_icon_name(GTK_WINDOW(window1)), OSPRINE_APP_ID);
+    GtkIconInfo *icon = gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(), OSPRINE_APP_ID, 48,
                                                    static_cast<GtkIconLookupFlags>(0));
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(std::string(gtk_icon_info_get_filename(icon)),
-              std::string(OSPRINE_SOURCE_ICONS) + "/hicolor/48x48/apps/org.osprine.Osprine.png");
+              OSPRINE_BUILD_SHARE "/icons/hicolor/48x48/apps/" OSPRINE_APP_ID ".png");
     gtk_icon_info_free(icon);
 }

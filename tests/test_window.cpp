@@ -1,8 +1,10 @@
-// The main window: widget tree, pad grid, registry, handler order and layout.
+// The main window: widget tree, pad layout and behaviour, registry and layout.
 #include "callbacks.h"
+#include "expected.h"
 #include "window_fixture.h"
 
 #include <cstring>
+#include <map>
 
 using namespace osprine_test;
 
@@ -60,62 +62,48 @@ const Pane kPanes[] = {
     {&vpaned3, 66, &image9, &hbox4},
 };
 
-constexpr auto ESF = static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_SHRINK | GTK_FILL);
-constexpr auto EF = static_cast<GtkAttachOptions>(GTK_EXPAND | GTK_FILL);
-constexpr auto F = GTK_FILL;
-
-struct GridCell {
-    GtkWidget **widget;
-    const char *label; // null for pictures
-    guint left, right, top, bottom;
-    GtkAttachOptions x, y;
-};
-
-const GridCell kGrid[] = {
-    {&button1, "L/A", 1, 2, 0, 1, ESF, ESF}, {&button4, "L", 1, 2, 1, 2, ESF, ESF},
-    {&button7, "L/B", 1, 2, 2, 3, ESF, ESF}, {&button2, "A", 2, 3, 0, 1, ESF, ESF},
-    {&button5, "C", 2, 3, 1, 2, ESF, ESF},   {&button8, "B", 2, 3, 2, 3, ESF, ESF},
-    {&button3, "R/A", 3, 4, 0, 1, ESF, ESF}, {&button6, "R", 3, 4, 1, 2, ESF, ESF},
-    {&button9, "R/B", 3, 4, 2, 3, ESF, ESF}, {&image1, nullptr, 0, 1, 0, 1, EF, F},
-    {&image2, nullptr, 0, 1, 1, 2, F, F},    {&image3, nullptr, 0, 1, 2, 3, F, F},
-    {&image4, nullptr, 4, 5, 0, 1, EF, F},   {&image5, nullptr, 4, 5, 1, 2, F, F},
-    {&image6, nullptr, 4, 5, 2, 3, F, F},
-};
-
 GtkWidget **const kPictures[] = {&image9, &image7, &image1, &image2,
                                  &image3, &image4, &image5, &image6};
 
-using Handler = void (*)(GtkButton *, gpointer);
-
-struct Connection {
-    GtkWidget **button;
-    const char *signal;
-    Handler handler;
+// The pad as it reads on screen, row by row; "" marks a picture.
+const std::vector<std::vector<std::string>> kPadOnScreen = {
+    {"", "L/A", "A", "R/A", ""},
+    {"", "L", "C", "R", ""},
+    {"", "L/B", "B", "R/B", ""},
 };
 
-// The order in which create_window1 connects the handlers.
-const Connection kConnections[] = {
-    {&button_join, "pressed", on_button_join_pressed},
-    {&button_join, "released", on_button_join_released},
-    {&button1, "pressed", on_button1_pressed},
-    {&button1, "released", on_button1_released},
-    {&button4, "pressed", on_button4_pressed},
-    {&button4, "released", on_button4_released},
-    {&button7, "pressed", on_button7_pressed},
-    {&button7, "released", on_button7_released},
-    {&button2, "pressed", on_button2_pressed},
-    {&button2, "released", on_button2_released},
-    {&button5, "pressed", on_button5_pressed},
-    {&button5, "released", on_button5_released},
-    {&button8, "pressed", on_button8_pressed},
-    {&button8, "released", on_button8_released},
-    {&button3, "pressed", on_button3_pressed},
-    {&button3, "released", on_button3_released},
-    {&button6, "pressed", on_button6_pressed},
-    {&button6, "released", on_button6_released},
-    {&button9, "pressed", on_button9_pressed},
-    {&button9, "released", on_button9_released},
+// What pressing and releasing each pad button prints, by its label.
+const std::map<std::string, std::string> kPadBehaviour = {
+    {"A", tap_lines(kAdvance)},
+    {"B", tap_lines(kDown)},
+    {"L", tap_lines(kLeft)},
+    {"R", tap_lines(kRight)},
+    {"C", ""},
+    {"L/A", ""},
+    {"R/A", ""},
+    {"L/B", ""},
+    {"R/B", ""},
 };
+
+// Shows the window and waits until everything in it has its place.
+void show_and_lay_out()
+{
+    gtk_widget_show(window1);
+    ASSERT_TRUE(pump_until([] {
+        GtkAllocation pad{}, picture{};
+        gtk_widget_get_allocation(table1, &pad);
+        gtk_widget_get_allocation(image1, &picture);
+        return gtk_widget_get_mapped(window1) && pad.height > 1 && picture.height > 1;
+    }));
+    pump_pending();
+}
+
+GtkAllocation allocation(GtkWidget *widget)
+{
+    GtkAllocation a{};
+    gtk_widget_get_allocation(widget, &a);
+    return a;
+}
 
 int child_int(GtkWidget *container, GtkWidget *child, const char *property)
 {
@@ -142,9 +130,9 @@ TEST(WindowTree, KindsParentsAndVisibility)
         GtkWidget *widget = *node.widget;
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(G_OBJECT_TYPE(widget), node.type());
-        EXPECT_EQ(widget->parent, node.parent ? *node.parent : nullptr);
+        EXPECT_EQ(gtk_widget_get_parent(widget), node.parent ? *node.parent : nullptr);
         // Everything inside is shown; the window is left for the caller.
-        EXPECT_EQ(GTK_WIDGET_VISIBLE(widget) != 0, widget != window1);
+        EXPECT_EQ(gtk_widget_get_visible(widget) != 0, widget != window1);
     }
 }
 
@@ -191,12 +179,12 @@ TEST(WindowTree, WindowAndConnectionBarSettings)
         gtk_box_query_child_packing(GTK_BOX(*p.box), *p.child, &expand, &fill, &padding, &pack);
         EXPECT_EQ(expand, p.expand);
         EXPECT_EQ(fill, p.fill);
-        EXPECT_EQ(padding, 0u);
+        EXPECT_EQ(padding, 0U);
         EXPECT_EQ(pack, GTK_PACK_START);
         EXPECT_EQ(child_int(*p.box, *p.child, "position"), p.position);
     }
 
-    EXPECT_EQ(gtk_entry_get_invisible_char(GTK_ENTRY(entry_ip)), 8226u);
+    EXPECT_EQ(gtk_entry_get_invisible_char(GTK_ENTRY(entry_ip)), 8226U);
     EXPECT_TRUE(gtk_entry_get_visibility(GTK_ENTRY(entry_ip)));
     EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(entry_ip)), "");
     EXPECT_EQ(gtk_button_get_label(GTK_BUTTON(button_join)), nullptr);
@@ -204,10 +192,10 @@ TEST(WindowTree, WindowAndConnectionBarSettings)
     gfloat xalign = -1, yalign = -1, xscale = -1, yscale = -1;
     g_object_get(alignment1, "xalign", &xalign, "yalign", &yalign, "xscale", &xscale, "yscale",
                  &yscale, nullptr);
-    EXPECT_FLOAT_EQ(xalign, 0.5f);
-    EXPECT_FLOAT_EQ(yalign, 0.5f);
-    EXPECT_FLOAT_EQ(xscale, 0.0f);
-    EXPECT_FLOAT_EQ(yscale, 0.0f);
+    EXPECT_FLOAT_EQ(xalign, 0.5F);
+    EXPECT_FLOAT_EQ(yalign, 0.5F);
+    EXPECT_FLOAT_EQ(xscale, 0.0F);
+    EXPECT_FLOAT_EQ(yscale, 0.0F);
 
     gchar *stock = nullptr;
     GtkIconSize size = GTK_ICON_SIZE_INVALID;
@@ -219,49 +207,18 @@ TEST(WindowTree, WindowAndConnectionBarSettings)
     EXPECT_TRUE(gtk_label_get_use_underline(GTK_LABEL(label1)));
 }
 
-TEST(WindowTree, PadGrid)
+TEST(WindowTree, EachPadButtonDoesWhatItsLabelSays)
 {
     build_window();
-    guint rows = 0, columns = 0;
-    g_object_get(table1, "n-rows", &rows, "n-columns", &columns, nullptr);
-    EXPECT_EQ(rows, 3u);
-    EXPECT_EQ(columns, 5u);
-    EXPECT_TRUE(gtk_table_get_homogeneous(GTK_TABLE(table1)));
-    EXPECT_EQ(g_list_length(GTK_TABLE(table1)->children), G_N_ELEMENTS(kGrid));
-
-    for (const GridCell &cell : kGrid) {
-        GtkWidget *widget = *cell.widget;
-        SCOPED_TRACE(cell.label ? cell.label : "picture");
-        EXPECT_EQ(child_int(table1, widget, "left-attach"), static_cast<int>(cell.left));
-        EXPECT_EQ(child_int(table1, widget, "right-attach"), static_cast<int>(cell.right));
-        EXPECT_EQ(child_int(table1, widget, "top-attach"), static_cast<int>(cell.top));
-        EXPECT_EQ(child_int(table1, widget, "bottom-attach"), static_cast<int>(cell.bottom));
-        EXPECT_EQ(child_int(table1, widget, "x-options"), cell.x);
-        EXPECT_EQ(child_int(table1, widget, "y-options"), cell.y);
-        EXPECT_EQ(child_int(table1, widget, "x-padding"), 0);
-        EXPECT_EQ(child_int(table1, widget, "y-padding"), 0);
-        if (cell.label) {
-            EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(widget)), cell.label);
-            EXPECT_TRUE(gtk_button_get_use_underline(GTK_BUTTON(widget)));
-        }
-    }
-}
-
-TEST(WindowTree, HandlersAreConnectedInOrder)
-{
-    build_window();
-    gulong previous = 0;
-    for (const Connection &c : kConnections) {
-        SCOPED_TRACE(gtk_widget_get_name(*c.button));
-        const guint signal = g_signal_lookup(c.signal, GTK_TYPE_BUTTON);
-        const gulong id = g_signal_handler_find(
-            *c.button,
-            static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_FUNC |
-                                          G_SIGNAL_MATCH_DATA),
-            signal, 0, nullptr, reinterpret_cast<gpointer>(c.handler), nullptr);
-        ASSERT_NE(id, 0u) << c.signal;
-        EXPECT_GT(id, previous) << c.signal;
-        previous = id;
+    for (GtkWidget **button : {&button1, &button2, &button3, &button4, &button5, &button6, &button7,
+                               &button8, &button9}) {
+        const std::string label = gtk_button_get_label(GTK_BUTTON(*button));
+        SCOPED_TRACE(label);
+        EXPECT_TRUE(gtk_button_get_use_underline(GTK_BUTTON(*button)));
+        Capture out(1);
+        g_signal_emit_by_name(*button, "pressed");
+        g_signal_emit_by_name(*button, "released");
+        EXPECT_EQ(out.take(), kPadBehaviour.at(label));
     }
 }
 
@@ -285,7 +242,7 @@ TEST(Registry, HoldsOneReferenceToEachWidgetAndDropsItWithTheWindow)
         if (*node.widget == window1)
             continue;
         // One reference from the parent, one from the registry.
-        EXPECT_EQ(G_OBJECT(*node.widget)->ref_count, 2u) << node.name;
+        EXPECT_EQ(G_OBJECT(*node.widget)->ref_count, 2U) << node.name;
         watched.push_back(*node.widget);
     }
     for (gpointer &widget : watched)
@@ -302,7 +259,7 @@ TEST(Registry, UnknownNameGivesNullAndOneWarning)
     build_window();
     WarningLog log;
     EXPECT_EQ(lookup_widget(button5, "button10"), nullptr);
-    ASSERT_EQ(log.messages().size(), 1u);
+    ASSERT_EQ(log.messages().size(), 1U);
     EXPECT_EQ(log.messages()[0], "Widget not found: button10");
 }
 
@@ -333,22 +290,17 @@ TEST(Layout, OpensAtExactly400By400WithEveryPictureShown)
     EXPECT_LE(natural.width, 400);
     EXPECT_LE(natural.height, 400);
 
-    gtk_widget_show(window1);
-    ASSERT_TRUE(pump_until([] {
-        return GTK_WIDGET_MAPPED(window1) && table1->allocation.height > 1 &&
-               image1->allocation.height > 1;
-    }));
-    pump_pending();
-    EXPECT_EQ(window1->allocation.width, 400);
-    EXPECT_EQ(window1->allocation.height, 400);
+    show_and_lay_out();
+    EXPECT_EQ(allocation(window1).width, 400);
+    EXPECT_EQ(allocation(window1).height, 400);
     int width = 0, height = 0;
-    gdk_drawable_get_size(window1->window, &width, &height);
+    gdk_drawable_get_size(gtk_widget_get_window(window1), &width, &height);
     EXPECT_EQ(width, 400);
     EXPECT_EQ(height, 400);
 
-    EXPECT_EQ(vpaned2->allocation.height, 120);
-    EXPECT_EQ(vpaned3->allocation.height, 100);
-    EXPECT_EQ(image9->allocation.height, 66);
+    EXPECT_EQ(allocation(vpaned2).height, 120);
+    EXPECT_EQ(allocation(vpaned3).height, 100);
+    EXPECT_EQ(allocation(image9).height, 66);
 
     for (GtkWidget **picture : kPictures) {
         GtkWidget *image = *picture;
@@ -356,32 +308,65 @@ TEST(Layout, OpensAtExactly400By400WithEveryPictureShown)
         GdkPixbuf *pixbuf = gtk_image_get_pixbuf(GTK_IMAGE(image));
         EXPECT_EQ(gdk_pixbuf_get_width(pixbuf), 80);
         EXPECT_EQ(gdk_pixbuf_get_height(pixbuf), 66);
-        EXPECT_TRUE(GTK_WIDGET_MAPPED(image));
-        EXPECT_GT(image->allocation.width, 0);
-        EXPECT_GT(image->allocation.height, 0);
+        EXPECT_TRUE(gtk_widget_get_mapped(image));
+        EXPECT_GT(allocation(image).width, 0);
+        EXPECT_GT(allocation(image).height, 0);
     }
 
-    // Five equal columns of 80 and three equal rows below the top 125 pixels:
-    // the end-to-end tests aim the pointer by these.
-    for (const GridCell &cell : kGrid) {
-        GtkAllocation a = (*cell.widget)->allocation;
-        SCOPED_TRACE(cell.label ? cell.label : "picture");
-        EXPECT_EQ(a.x, static_cast<int>(80 * cell.left));
+    // The entry and JOIN share the bar equally; the end-to-end tests aim by it.
+    EXPECT_EQ(allocation(entry_ip).x, 0);
+    EXPECT_EQ(allocation(entry_ip).width, 200);
+    EXPECT_EQ(allocation(button_join).x, 200);
+    EXPECT_EQ(allocation(button_join).width, 200);
+    EXPECT_EQ(allocation(hbox4).y, 71);
+    EXPECT_EQ(allocation(hbox4).height, 29);
+}
+
+TEST(Layout, PadReadsAsDesignedAndEachWidgetFillsItsCell)
+{
+    build_window();
+    show_and_lay_out();
+    // Five equal columns of 80 and three equal rows below the top 125 pixels.
+    const double row_height = 275.0 / 3;
+    std::vector<std::vector<std::string>> seen(3, std::vector<std::string>(5, "(empty)"));
+    GList *children = gtk_container_get_children(GTK_CONTAINER(table1));
+    for (GList *c = children; c != nullptr; c = c->next) {
+        auto *widget = static_cast<GtkWidget *>(c->data);
+        const GtkAllocation a = allocation(widget);
+        const int column = a.x / 80;
+        const int row = static_cast<int>((a.y - 125 + row_height / 2) / row_height);
+        ASSERT_TRUE(column >= 0 && column < 5 && row >= 0 && row < 3) << a.x << "," << a.y;
+        SCOPED_TRACE(std::to_string(column) + "," + std::to_string(row));
+        EXPECT_EQ(a.x, 80 * column);
         EXPECT_EQ(a.width, 80);
-        EXPECT_NEAR(a.y, 125 + 275.0 * cell.top / 3, 1.0);
-        EXPECT_NEAR(a.height, 275.0 / 3, 1.0);
+        EXPECT_NEAR(a.y, 125 + row_height * row, 1.0);
+        EXPECT_NEAR(a.height, row_height, 1.0);
+        EXPECT_EQ(seen[row][column], "(empty)") << "two widgets in one cell";
+        seen[row][column] = GTK_IS_BUTTON(widget) ? gtk_button_get_label(GTK_BUTTON(widget)) : "";
     }
-    EXPECT_EQ(entry_ip->allocation.x, 0);
-    EXPECT_EQ(button_join->allocation.x, 200);
-    EXPECT_EQ(hbox4->allocation.y, 71);
-    EXPECT_EQ(hbox4->allocation.height, 29);
+    g_list_free(children);
+    EXPECT_EQ(seen, kPadOnScreen);
+}
+
+TEST(Layout, AGrowingWindowGivesTheSpaceToThePad)
+{
+    build_window();
+    show_and_lay_out();
+    gtk_window_resize(GTK_WINDOW(window1), 500, 600);
+    ASSERT_TRUE(pump_until([] { return allocation(window1).height == 600; }));
+    pump_pending();
+    EXPECT_EQ(allocation(image9).height, 66);
+    EXPECT_EQ(allocation(hbox4).height, 29);
+    EXPECT_EQ(allocation(vpaned2).height, 120);
+    EXPECT_EQ(allocation(table1).height, 600 - 125);
+    EXPECT_EQ(allocation(button2).width, 100);
 }
 
 TEST(Layout, MissingPictureGivesEightEmptyImagesAndEightWarnings)
 {
     WarningLog log;
     build_window(false);
-    ASSERT_EQ(log.messages().size(), 8u);
+    ASSERT_EQ(log.messages().size(), 8U);
     for (const std::string &message : log.messages())
         EXPECT_EQ(message, "Couldn't find pixmap file: back2black.bmp");
     for (GtkWidget **picture : kPictures)

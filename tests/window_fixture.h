@@ -15,7 +15,7 @@ inline void build_window(bool with_pictures = true)
     ASSERT_EQ(window1, nullptr) << "the window was built before: run each test in its own "
                                    "process (ctest does)";
     if (with_pictures)
-        add_pixmap_directory(OSPRINE_SOURCE_PIXMAPS);
+        add_pixmap_directory(OSPRINE_BUILD_SHARE "/osprine/pixmaps");
     create_window1();
 }
 

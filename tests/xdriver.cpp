@@ -82,13 +82,13 @@ int XDriver::height() const
 
 std::string XDriver::title() const
 {
-    Atom type = None;
+    Atom actual = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
     std::string title;
     if (XGetWindowProperty(display_, window_, XInternAtom(display_, "_NET_WM_NAME", False), 0, 1024,
-                           False, XInternAtom(display_, "UTF8_STRING", False), &type, &format,
+                           False, XInternAtom(display_, "UTF8_STRING", False), &actual, &format,
                            &count, &after, &data) == Success &&
         data != nullptr && format == 8)
         title.assign(reinterpret_cast<char *>(data), count);
