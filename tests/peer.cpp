@@ -1,5 +1,7 @@
 #include "peer.h"
 
+#include "osprine_reader.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -181,12 +183,24 @@ std::string Peer::wait_for_client(std::chrono::milliseconds timeout) const
 
 std::vector<std::string> decode_stream(std::string_view bytes)
 {
-    TokenDecoder decoder;
+    osprine_reader reader{};
+    osprine_reader_init(&reader, 0);
     std::vector<std::string> tokens;
-    for (const auto &event : decoder.feed(bytes))
-        tokens.push_back(event.is_token ? event.text : "?" + event.text);
-    if (!decoder.pending().empty())
-        tokens.push_back("?" + decoder.pending());
+    unsigned long skipped = 0;
+    const auto note_skipped = [&] {
+        if (reader.skipped != skipped)
+            tokens.push_back("?" + std::to_string(reader.skipped - skipped));
+        skipped = reader.skipped;
+    };
+    for (const char byte : bytes) {
+        const osprine_event event =
+            osprine_reader_feed_byte(&reader, static_cast<unsigned char>(byte));
+        note_skipped();
+        if (event != OSPRINE_NOTHING)
+            tokens.emplace_back(osprine_event_token(event));
+    }
+    if (reader.pending != 0)
+        tokens.push_back("?" + std::to_string(reader.pending));
     return tokens;
 }
 

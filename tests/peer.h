@@ -5,7 +5,6 @@
 #define OSPRINE_TESTS_PEER_H
 
 #include "expected.h"
-#include "token_decoder.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -71,9 +70,8 @@ class Peer {
     std::thread thread_;
 };
 
-using osprine_tools::TokenDecoder;
-
-// The tokens of a whole stream; junk bytes come out as "?<bytes>".
+// The tokens of a whole stream, read as a device reads it; bytes that begin
+// no token come out as "?<how many>".
 std::vector<std::string> decode_stream(std::string_view bytes);
 
 } // namespace osprine_test

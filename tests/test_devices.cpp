@@ -1,0 +1,311 @@
+// The two reference devices, the C one and the Python one: driven by the real
+// program and by raw connections, they must print the same lines, serve one
+// client after another, and stop however the link ends.
+#include "end_to_end.h"
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <filesystem>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <regex>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace osprine_test;
+
+namespace {
+
+struct Device {
+    const char *name;
+    // cppcheck-suppress unusedStructMember
+    std::vector<std::string> command; // the device's command line, without the address
+    // cppcheck-suppress unusedStructMember
+    int subnet; // its tests listen on 127.0.<subnet>.x
+};
+
+void PrintTo(const Device &d, std::ostream *os)
+{
+    *os << d.name;
+}
+
+const Device kCDevice{"C", {OSPRINE_DEMO_DEVICE}, 10};
+const Device kPythonDevice{
+    "Python", {OSPRINE_PYTHON, OSPRINE_SOURCE_DIR "/device/demo_device.py"}, 11};
+
+// A held motion's time, as the devices print it.
+const std::string kHeld = "held [0-9]+\\.[0-9]{3} s";
+
+std::string listening(const std::string &address)
+{
+    return "Listening on " + address + ":9000\\. Start osprine, type " + address +
+           " and press JOIN\\.\n";
+}
+
+std::string escaped(const std::string &text)
+{
+    return std::regex_replace(text, std::regex(R"([.()\\])"), R"(\$&)");
+}
+
+const std::string kGreeted =
+    "Greeting: \"Server <--- Client \\\\n\"\nReplied: \"Demo device ready\"\n";
+
+sockaddr_in address_of(const std::string &ip)
+{
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(kPort);
+    inet_pton(AF_INET, ip.c_str(), &addr.sin_addr);
+    return addr;
+}
+
+// A raw client from `from` to the device at `to`, each send a segment of its own.
+class RawClient {
+  public:
+    RawClient(const std::string &from, const std::string &to)
+    {
+        sockaddr_in local = address_of(from);
+        local.sin_port = 0;
+        const sockaddr_in remote = address_of(to);
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int one = 1;
+        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (bind(fd_, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0 ||
+            connect(fd_, reinterpret_cast<const sockaddr *>(&remote), sizeof remote) != 0)
+            ADD_FAILURE() << "cannot connect to the device at " << to;
+    }
+    ~RawClient()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    RawClient(const RawClient &) = delete;
+    RawClient &operator=(const RawClient &) = delete;
+
+    void send_text(std::string_view bytes) const
+    {
+        EXPECT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+    // Sends the greeting; the reply.
+    std::string join() const
+    {
+        send_text(kGreeting);
+        return reply();
+    }
+    std::string reply() const
+    {
+        char text[256] = {};
+        const ssize_t n = recv(fd_, text, sizeof text - 1, 0);
+        return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : "";
+    }
+    // Ends the connection with a reset instead of a close.
+    void reset()
+    {
+        const linger hard{1, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        close(fd_);
+        fd_ = -1;
+    }
+    void close_now()
+    {
+        close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+class DeviceTest : public EndToEnd, public ::testing::WithParamInterface<Device> {
+  protected:
+    // The program starts when a test asks for it.
+    void SetUp() override {}
+
+    static std::string address(int host)
+    {
+        return "127.0." + std::to_string(GetParam().subnet) + "." + std::to_string(host);
+    }
+
+    // Starts the device on address(host) and waits until it listens.
+    void start_device(int host)
+    {
+        std::vector<std::string> argv = GetParam().command;
+        argv.push_back(address(host));
+        device_ = std::make_unique<Client>(argv, device_dir_);
+        ASSERT_TRUE(device_->wait_for_output("Listening on")) << device_->err();
+    }
+
+    // Starts the device and the program, and joins the one to the other.
+    void join_device(int host)
+    {
+        start_device(host);
+        start({OSPRINE_BINARY});
+        press_join(address(host));
+        ASSERT_TRUE(client_->wait_for_output("Receive Message"));
+    }
+
+    void expect_lines(const std::string &pattern) const
+    {
+        EXPECT_TRUE(
+            wait_until([&] { return std::regex_match(device_->out(), std::regex(pattern)); }, 10s))
+            << "the device printed:\n"
+            << device_->out() << device_->err() << "\nexpected:\n"
+            << pattern;
+    }
+
+    TempDir device_dir_;
+    std::unique_ptr<Client> device_;
+};
+
+} // namespace
+
+TEST_P(DeviceTest, PrintsWhatTheProgramSendsAsItHappens)
+{
+    join_device(1);
+    x_.click(kA.x, kA.y);
+    x_.press(kL.x, kL.y);
+    ASSERT_TRUE(device_->wait_for_output("\nleft\n"));
+    std::this_thread::sleep_for(300ms);
+    x_.release();
+    x_.click(kR.x, kR.y);
+    ASSERT_TRUE(device_->wait_for_output("right held"));
+    x_.close_window();
+    ASSERT_NE(client_->wait_exit(10s), -1);
+
+    expect_lines(listening(escaped(address(1))) + "Client [0-9.]+ joined\\.\n" + kGreeted +
+                 "forward\nstop \\(forward " + kHeld + "\\)\n" +
+                 "left\nstop \\(left held (0\\.[3-9]|[1-9])[0-9.]* s\\)\n" +
+                 "right\nstop \\(right " + kHeld + "\\)\nClient left\\.\n");
+    EXPECT_EQ(client_->out(), header(address(1)) + reply_line("Demo device ready") +
+                                  tap_lines(kAdvance) + tap_lines(kLeft) + tap_lines(kRight));
+}
+
+TEST_P(DeviceTest, StopsWhenTheProgramIsKilledMidHold)
+{
+    join_device(2);
+    x_.press(kA.x, kA.y);
+    ASSERT_TRUE(device_->wait_for_output("\nforward\n"));
+    kill(client_->pid(), SIGKILL);
+    expect_lines(listening(escaped(address(2))) + "Client [0-9.]+ joined\\.\n" + kGreeted +
+                 "forward\nstop \\(link lost, forward " + kHeld + "\\)\nClient left\\.\n");
+}
+
+TEST_P(DeviceTest, StopsWhenTheLinkIsResetMidHold)
+{
+    start_device(3);
+    RawClient raw(address(103), address(3));
+    EXPECT_EQ(raw.join(), "Demo device ready");
+    raw.send_text(kLeft);
+    ASSERT_TRUE(device_->wait_for_output("\nleft\n"));
+    raw.reset();
+    expect_lines(listening(escaped(address(3))) + "Client " + escaped(address(103)) +
+                 " joined\\.\n" + kGreeted + "left\nstop \\(link lost, left " + kHeld +
+                 "\\)\nClient left: Connection reset by peer\\.\n");
+}
+
+TEST_P(DeviceTest, ReadsTokensHoweverTheBytesAreCutAndServesTheNextClient)
+{
+    start_device(4);
+    {
+        RawClient raw(address(104), address(4));
+        // The greeting in two pieces, the second with the start of a token.
+        raw.send_text("Server <--");
+        std::this_thread::sleep_for(50ms);
+        raw.send_text("- Client \nSIGNAL_STOPSIGNAL_ADV");
+        // The device has read that piece before the next is sent: it has
+        // acted on the stop that came with it.
+        ASSERT_TRUE(device_->wait_for_output("\nstop\n"));
+        // Unread, the reply would turn the close into a reset.
+        EXPECT_EQ(raw.reply(), "Demo device ready");
+        raw.send_text("ANCE");
+        ASSERT_TRUE(device_->wait_for_output("\nforward\n"));
+        raw.send_text(std::string("SIGNAL_LEFTxy\x01SIGNAL_LEFT") +
+                      "SIGNAL_STOPSIGNAL_STOPSIGNAL_");
+        ASSERT_TRUE(device_->wait_for_output("\nstop (left"));
+        raw.close_now();
+    }
+    const std::string first = listening(escaped(address(4))) + "Client " + escaped(address(104)) +
+                              " joined\\.\n" + kGreeted +
+                              "stop\nforward\n"
+                              "left \\(turning: forward " +
+                              kHeld +
+                              "\\)\n"
+                              "Bad bytes on the link: 3 skipped\n"
+                              "left \\(already moving left\\)\n"
+                              "stop \\(left " +
+                              kHeld +
+                              "\\)\n"
+                              "stop\n"
+                              "Bad bytes on the link: 7 left unfinished\n"
+                              "Client left\\.\n";
+    expect_lines(first);
+
+    RawClient next(address(105), address(4));
+    EXPECT_EQ(next.join(), "Demo device ready");
+    next.close_now();
+    expect_lines(first + "Client " + escaped(address(105)) + " joined\\.\n" + kGreeted +
+                 "Client left\\.\n");
+}
+
+// The accepted link is probed when idle, so that a silently dead link ends
+// (and stops the device) within 5 + 3 x 1 = 8 seconds.
+TEST_P(DeviceTest, ProbesTheAcceptedLinkWithShortKeepAlive)
+{
+    start_device(6);
+    RawClient raw(address(106), address(6));
+    ASSERT_EQ(raw.join(), "Demo device ready");
+
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, device_->pid(), 0));
+    if (pidfd < 0)
+        GTEST_SKIP() << "cannot look into the device's descriptors: " << strerror(errno);
+    bool seen = false;
+    const std::string dir = "/proc/" + std::to_string(device_->pid()) + "/fd";
+    for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+        const int fd = static_cast<int>(
+            syscall(SYS_pidfd_getfd, pidfd, std::stoi(entry.path().filename().string()), 0));
+        if (fd < 0)
+            continue;
+        int value = 0, listening_socket = 1;
+        socklen_t len = sizeof value;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening_socket, &len) == 0 &&
+            listening_socket == 0) {
+            const auto option = [&](int level, int name) {
+                len = sizeof value;
+                value = -1;
+                getsockopt(fd, level, name, &value, &len);
+                return value;
+            };
+            seen = true;
+            EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+            EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), 5);
+            EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), 1);
+            EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), 3);
+        }
+        close(fd);
+    }
+    close(pidfd);
+    EXPECT_TRUE(seen) << "the device holds no connected socket";
+}
+
+TEST_P(DeviceTest, RefusesWhatIsNotAnAddress)
+{
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"localhost"}, {"--help"}, {"1.2.3"}, {"127.0.0.1", "x"}}) {
+        std::vector<std::string> argv = GetParam().command;
+        argv.insert(argv.end(), args.begin(), args.end());
+        TempDir dir;
+        Client device(argv, dir);
+        const int status = device.wait_exit(10s);
+        ASSERT_TRUE(WIFEXITED(status)) << args[0];
+        EXPECT_EQ(WEXITSTATUS(status), 2) << args[0];
+        EXPECT_NE(device.err().find("usage:"), std::string::npos) << device.err();
+        EXPECT_EQ(device.out(), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, DeviceTest, ::testing::Values(kCDevice, kPythonDevice),
+                         [](const auto &info) { return std::string(info.param.name); });
