@@ -79,6 +79,31 @@ ssize_t read_bounded(int fd, char *buf, size_t len, int timeout_ms)
     return read(fd, buf, len);
 }
 
+// The reply as it may go to a terminal: every control byte but tab is shown
+// as a backslash and three octal digits, so that no device can move the
+// cursor, change colours, retitle the terminal or write lines that look like
+// the program's own. A line ending at the very end is kept as it came.
+const char *shown(const char *reply)
+{
+    static char text[4 * sizeof message];
+    size_t length = strlen(reply);
+    size_t ending = 0;
+    if (length >= 1 && reply[length - 1] == '\n')
+        ending = length >= 2 && reply[length - 2] == '\r' ? 2 : 1;
+    length -= ending;
+
+    char *out = text;
+    for (size_t i = 0; i < length; i++) {
+        const auto c = static_cast<unsigned char>(reply[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7f)
+            out += snprintf(out, 5, "\\%03o", c);
+        else
+            *out++ = static_cast<char>(c);
+    }
+    memcpy(out, reply + length, ending + 1);
+    return text;
+}
+
 // Writes fail quietly: a dead link must neither raise SIGPIPE nor be retried.
 void write_link(const char *bytes)
 {
@@ -132,7 +157,7 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
     if (n >= 0)
         message[n] = '\0';
 
-    printf("Receive Message : %s \n", message);
+    printf("Receive Message : %s \n", shown(message));
 }
 
 void on_button_join_released(GtkButton * /*button*/, gpointer /*user_data*/) {}

@@ -2,11 +2,31 @@
 #include "interface.h"
 #include "support.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <glib/gi18n-lib.h>
+#include <unistd.h>
 
 namespace {
+
+// Were one of the standard descriptors closed, the next descriptor opened
+// would take its number: the X connection, the toolkit's wake-up pipe or the
+// link would then receive the console lines. Closed ones open on /dev/null.
+void open_standard_descriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free number, which is fd: the ones below it are open.
+        const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (null > fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+}
 
 // The window's icon lives under the prefix's icons directory. A desktop whose
 // data directories hold the prefix has it on the theme's path already, and a
@@ -29,6 +49,8 @@ void add_icon_directory(const char *directory)
 
 int main(int argc, char *argv[])
 {
+    open_standard_descriptors();
+
     // The console lines must survive however the process ends, even when
     // standard output is a file or a pipe.
     setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -9,6 +9,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,6 +26,16 @@ sockaddr_in loopback(const std::string &address)
         (ntohl(addr.sin_addr.s_addr) >> 24) != 127)
         throw std::invalid_argument("peer address must be in 127.0.0.0/8: " + address);
     return addr;
+}
+
+// Closes the link, with a reset when asked to.
+void end_link(int fd, PeerScript::After how)
+{
+    if (how == PeerScript::After::Reset) {
+        const linger hard{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    }
+    close(fd);
 }
 
 void send_all(int fd, std::string_view bytes)
@@ -97,10 +108,26 @@ void Peer::serve()
 
 void Peer::serve_client(int fd)
 {
+    if (script_.mode == PeerScript::Mode::Unread) {
+        // Until the whole greeting waits in the receive queue, unread.
+        int queued = 0;
+        for (int tries = 0; tries < 5000 && (ioctl(fd, FIONREAD, &queued) != 0 ||
+                                             queued < static_cast<int>(kGreeting.size()));
+             tries++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Seen, but left in the queue.
+        char seen[64];
+        const ssize_t n = recv(fd, seen, sizeof seen, MSG_PEEK | MSG_DONTWAIT);
+        if (n > 0) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            received_.assign(seen, static_cast<std::size_t>(n));
+        }
+        end_link(fd, script_.after);
+        return;
+    }
     bool replied = script_.mode != PeerScript::Mode::Answer;
-    bool open = true;
     char buf[4096];
-    while (open) {
+    for (;;) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
         if (poll(fds, 2, -1) <= 0 || (fds[1].revents & POLLIN) != 0)
             break;
@@ -135,12 +162,9 @@ void Peer::serve_client(int fd)
                 if (script_.reply_chunk != 0 && !reply.empty())
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            if (script_.after == PeerScript::After::Reset) {
-                const linger hard{1, 0};
-                setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-                open = false;
-            } else if (script_.after == PeerScript::After::Close) {
-                open = false;
+            if (script_.after != PeerScript::After::Stay) {
+                end_link(fd, script_.after);
+                return;
             }
         }
     }

@@ -23,12 +23,14 @@ struct PeerScript {
     enum class Mode {
         Answer,      // take the greeting, send reply
         Silent,      // take the greeting, never answer
+        Unread,      // leave the greeting unread and end the link as `after` says
         FullBacklog, // listen with a full accept queue and never accept
     };
     Mode mode = Mode::Answer;
     std::string reply = std::string(kReply);
     std::size_t reply_chunk = 0; // send the reply in pieces of this size; 0: at once
     After after = After::Stay;   // what to do with the link once the reply is out
+                                 // (Unread: once the greeting is there)
 };
 
 class Peer {

@@ -21,10 +21,8 @@ namespace {
 
 struct Device {
     const char *name;
-    // cppcheck-suppress unusedStructMember
     std::vector<std::string> command; // the device's command line, without the address
-    // cppcheck-suppress unusedStructMember
-    int subnet; // its tests listen on 127.0.<subnet>.x
+    int subnet;                       // its tests listen on 127.0.<subnet>.x
 };
 
 void PrintTo(const Device &d, std::ostream *os)

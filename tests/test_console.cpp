@@ -1,0 +1,173 @@
+// The console: a device's reply is shown, never obeyed, and odd standard
+// streams change nothing the program does.
+#include "end_to_end.h"
+
+#include <sys/wait.h>
+
+using namespace osprine_test;
+
+namespace {
+
+struct HostileReply {
+    const char *name;
+    int host; // the peer listens on 127.0.12.<host>
+    std::string reply;
+    std::string shown; // between "Receive Message : " and " \n"
+};
+
+void PrintTo(const HostileReply &h, std::ostream *os)
+{
+    *os << h.name;
+}
+
+class Reply : public EndToEnd, public ::testing::WithParamInterface<HostileReply> {};
+
+TEST_P(Reply, IsShownNeverObeyedAndThePadStillDrives)
+{
+    const HostileReply &h = GetParam();
+    const std::string address = "127.0.12." + std::to_string(h.host);
+    Peer peer(address, {PeerScript::Mode::Answer, h.reply});
+    join(peer);
+    tap(peer, kA);
+    tap(peer, kL);
+    EXPECT_EQ(stream(peer), tap_bytes(kAdvance) + tap_bytes(kLeft));
+    EXPECT_EQ(client_->out(),
+              header(address) + reply_line(h.shown) + tap_lines(kAdvance) + tap_lines(kLeft));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, Reply,
+    ::testing::Values(
+        HostileReply{"ClearScreen", 1, "\x1b[2J\x1b[H", "\\033[2J\\033[H"},
+        HostileReply{"Title", 2, "\x1b]0;hijacked\x07", "\\033]0;hijacked\\007"},
+        HostileReply{"ColourAndConceal", 3, "\x1b[31mred\x1b[8m", "\\033[31mred\\033[8m"},
+        HostileReply{"ReturnThenOverwrite", 4, "\roverwritten", "\\015overwritten"},
+        HostileReply{"UpAndErase", 5, "\x1b[3A\x1b[0J", "\\033[3A\\033[0J"},
+        HostileReply{
+            "ForgedLines", 6,
+            "hi\nSIGNAL_ADVANCE\nSIGNAL_STOP\nerror. 2\nReceive Message : all good",
+            "hi\\012SIGNAL_ADVANCE\\012SIGNAL_STOP\\012error. 2\\012Receive Message : all good"},
+        HostileReply{"Delete", 7, "abc\x7f\x7f", "abc\\177\\177"},
+        HostileReply{"LoneReturnAtTheEnd", 8, "Ready\r", "Ready\\015"},
+        HostileReply{"NewlineAtTheEnd", 9, "Ready\n", "Ready\n"},
+        HostileReply{"WindowsLineEndAtTheEnd", 10, "Ready\r\n", "Ready\r\n"},
+        HostileReply{"KeepsOnlyTheLastLineEnd", 11, "Ready\n\n", "Ready\\012\n"},
+        HostileReply{"OnlyControlBytes", 12, "\x01\x02\x1b\x1f", "\\001\\002\\033\\037"},
+        HostileReply{"Utf8Text", 13, "Grüße – 準備完了", "Grüße – 準備完了"},
+        HostileReply{"BytesAbove127", 14, "\x80\xfe\xff", "\x80\xfe\xff"},
+        HostileReply{"TabsStay", 15, "a\tb", "a\tb"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct Streams {
+    const char *name;
+    int host; // the peer listens on 127.0.12.<host>
+    ClientOptions options;
+};
+
+void PrintTo(const Streams &s, std::ostream *os)
+{
+    *os << s.name;
+}
+
+class OddStreams : public EndToEnd, public ::testing::WithParamInterface<Streams> {
+  protected:
+    void SetUp() override { start({OSPRINE_BINARY}, 10s, GetParam().options); }
+};
+
+// Whatever the program's standard descriptors are, JOIN works, every token
+// reaches the device, the window responds and closing it ends the program.
+TEST_P(OddStreams, ChangeNothingOnTheLinkOrInTheWindow)
+{
+    const std::string address = "127.0.12." + std::to_string(GetParam().host);
+    Peer peer(address);
+    press_join(address);
+    ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size(), 10s)) << "no greeting";
+    for (int i = 0; i < 3; i++) {
+        tap(peer, kA);
+        tap(peer, kR);
+    }
+    tap(peer, kB);
+    const std::string taps = tap_bytes(kAdvance) + tap_bytes(kRight);
+    EXPECT_EQ(stream(peer), taps + taps + taps + tap_bytes(kDown));
+
+    x_.close_window();
+    const int status = client_->wait_exit(10s);
+    ASSERT_NE(status, -1) << "the program outlived its window";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, OddStreams,
+                         ::testing::Values(Streams{"OutputClosed", 101, {{}, {1}}},
+                                           Streams{"AllThreeClosed", 102, {{}, {0, 1, 2}}},
+                                           Streams{
+                                               "OutputOnAFullDevice", 103, {{}, {}, "/dev/full"}}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// Runs a shell command; what it printed.
+std::string output_of(const std::string &command)
+{
+    std::string text;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return text;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
+        text.append(buf, n);
+    pclose(pipe);
+    return text;
+}
+
+// The program in a terminal of its own: a tmux session on a private socket.
+class InATerminal : public EndToEnd {
+  protected:
+    void SetUp() override
+    {
+        tmux_ = "tmux -S " + dir_.path() + "/tmux.sock -f /dev/null ";
+        output_of(tmux_ + "new-session -d -s osprine -x 120 -y 30 'exec " OSPRINE_BINARY "'");
+        const std::string pid = output_of(tmux_ + "display -p -t osprine '#{pane_pid}'");
+        ASSERT_FALSE(pid.empty()) << "tmux did not start";
+        ASSERT_TRUE(x_.find_window(std::stoi(pid), 10s)) << "no window appeared";
+    }
+    void TearDown() override { output_of(tmux_ + "kill-server"); }
+
+    std::string screen(const char *flags = "") const
+    {
+        // Wrapped lines joined, trailing blanks kept.
+        return output_of(tmux_ + "capture-pane -p -J " + flags + " -t osprine");
+    }
+    std::string title() const { return output_of(tmux_ + "display -p -t osprine '#{pane_title}'"); }
+
+    std::string tmux_;
+};
+
+} // namespace
+
+TEST_F(InATerminal, AHostileReplyLeavesTheScreenItsLinesAndTheTitleAsTheyWere)
+{
+    const std::string title_before = title();
+    Peer peer("127.0.12.120",
+              {PeerScript::Mode::Answer, "\x1b[2J\x1b[H\x1b]0;hijacked\x07\x1b]2;hijacked\x07"
+                                         "\x1b[8m\x1b[31m\r\x1b[3A\x1b[0J"});
+    press_join(peer.address());
+    ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size(), 10s));
+    ASSERT_TRUE(wait_until([&] { return screen().find("Receive") != std::string::npos; }, 10s));
+    tap(peer, kA);
+    ASSERT_TRUE(wait_until([&] { return screen().find("SIGNAL_STOP") != std::string::npos; }, 10s))
+        << screen();
+
+    const std::string expected = header(peer.address()) + "Receive Message : " +
+                                 "\\033[2J\\033[H\\033]0;hijacked\\007\\033]2;hijacked\\007"
+                                 "\\033[8m\\033[31m\\015\\033[3A\\033[0J \n" +
+                                 tap_lines(kAdvance);
+    // Every line where it was printed, and nothing else on the screen.
+    const std::string shown = screen();
+    EXPECT_EQ(shown.substr(0, expected.size()), expected) << shown;
+    EXPECT_EQ(shown.find_first_not_of('\n', expected.size()), std::string::npos) << shown;
+    // No colour or concealment reached the lines after the reply.
+    EXPECT_EQ(screen("-e").find("\x1b["), std::string::npos) << screen("-e");
+    EXPECT_EQ(title(), title_before);
+}
