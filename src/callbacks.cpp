@@ -2,12 +2,16 @@
 
 #include "interface.h"
 
+#include <gdk/gdkkeysyms.h>
+
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -118,6 +122,89 @@ void send_token(const char *token)
         write_link(token);
 }
 
+// The direction button whose motion token went out last, before its stop;
+// null while stopped. Pointer, keys and accessible actions all go through
+// it, so the stream always alternates motion and stop.
+GtkWidget *moving = nullptr;
+
+// The pad button (or JOIN) that a key holds down, and that key.
+GtkWidget *key_button = nullptr;
+guint16 key_code = 0;
+
+void start_motion(GtkWidget *button, const char *token)
+{
+    if (moving == button)
+        return;
+    // A new direction lets go of the old one first: its stop goes out.
+    if (moving != nullptr)
+        g_signal_emit_by_name(moving, "released");
+    send_token(token);
+    moving = button;
+}
+
+void end_motion(const GtkWidget *button)
+{
+    // A release of what no longer moves (the pointer let go after a key took
+    // over, or an accessible release without a press) sends nothing.
+    if (moving != button)
+        return;
+    moving = nullptr;
+    send_token("SIGNAL_STOP");
+}
+
+void release_key_hold()
+{
+    GtkWidget *held = key_button;
+    key_button = nullptr;
+    key_code = 0;
+    if (held != nullptr)
+        g_signal_emit_by_name(held, "released");
+}
+
+// Whatever holds a direction lets go of it.
+void release_all()
+{
+    release_key_hold();
+    if (moving != nullptr)
+        g_signal_emit_by_name(moving, "released");
+}
+
+bool is_pad_button(const GtkWidget *widget)
+{
+    const GtkWidget *const pad[] = {button1, button2, button3, button4, button5,
+                                    button6, button7, button8, button9};
+    return std::find(std::begin(pad), std::end(pad), widget) != std::end(pad);
+}
+
+// The button that a key presses: the arrows hold the four directions, except
+// in the entry, where they are the entry's; Space and Enter press the focused
+// pad button or JOIN.
+GtkWidget *key_target(guint keyval)
+{
+    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(window1));
+    switch (keyval) {
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up:
+        return button2;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down:
+        return button8;
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left:
+        return focus == entry_ip ? nullptr : button4;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right:
+        return focus == entry_ip ? nullptr : button6;
+    case GDK_KEY_space:
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+        return focus == button_join || is_pad_button(focus) ? focus : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
@@ -167,11 +254,11 @@ void on_button1_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
 
 void on_button4_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    send_token("SIGNAL_LEFT");
+    start_motion(button4, "SIGNAL_LEFT");
 }
 void on_button4_released(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    send_token("SIGNAL_STOP");
+    end_motion(button4);
 }
 
 void on_button7_pressed(GtkButton * /*button*/, gpointer /*user_data*/) {}
@@ -179,11 +266,11 @@ void on_button7_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
 
 void on_button2_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    send_token("SIGNAL_ADVANCE");
+    start_motion(button2, "SIGNAL_ADVANCE");
 }
 void on_button2_released(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    send_token("SIGNAL_STOP");
+    end_motion(button2);
 }
 
 void on_button5_pressed(GtkButton * /*button*/, gpointer /*user_data*/) {}
@@ -191,11 +278,11 @@ void on_button5_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
 
 void on_button8_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    send_token("SIGNAL_DOWN");
+    start_motion(button8, "SIGNAL_DOWN");
 }
 void on_button8_released(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    send_token("SIGNAL_STOP");
+    end_motion(button8);
 }
 
 void on_button3_pressed(GtkButton * /*button*/, gpointer /*user_data*/) {}
@@ -203,17 +290,77 @@ void on_button3_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
 
 void on_button6_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    send_token("SIGNAL_RIGHT");
+    start_motion(button6, "SIGNAL_RIGHT");
 }
 void on_button6_released(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    send_token("SIGNAL_STOP");
+    end_motion(button6);
 }
 
 void on_button9_pressed(GtkButton * /*button*/, gpointer /*user_data*/) {}
 void on_button9_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
 
+void on_entry_ip_activate(GtkEntry * /*entry*/, gpointer /*user_data*/)
+{
+    g_signal_emit_by_name(button_join, "pressed");
+    g_signal_emit_by_name(button_join, "released");
+}
+
+gboolean on_window1_key_press_event(GtkWidget * /*widget*/, GdkEventKey *event,
+                                    gpointer /*user_data*/)
+{
+    GtkWidget *target = key_target(event->keyval);
+    if (target == nullptr)
+        return FALSE;
+    // Up and Down in the entry would move the focus to the pad, where the
+    // next one would drive: they do nothing there.
+    if (gtk_window_get_focus(GTK_WINDOW(window1)) == entry_ip)
+        return TRUE;
+    // The key's own auto-repeat presses nothing more.
+    if (key_button != nullptr && event->hardware_keycode == key_code)
+        return TRUE;
+    release_key_hold();
+    key_button = target;
+    key_code = event->hardware_keycode;
+    g_signal_emit_by_name(target, "pressed");
+    // Looks pressed while held, as under the pointer.
+    gtk_widget_set_state(target, GTK_STATE_ACTIVE);
+    return TRUE;
+}
+
+gboolean on_window1_key_release_event(GtkWidget * /*widget*/, GdkEventKey *event,
+                                      gpointer /*user_data*/)
+{
+    if (key_button == nullptr || event->hardware_keycode != key_code)
+        return FALSE;
+    release_key_hold();
+    return TRUE;
+}
+
+gboolean on_window1_focus_out_event(GtkWidget * /*widget*/, GdkEventFocus * /*event*/,
+                                    gpointer /*user_data*/)
+{
+    // Keys pressed elsewhere never reach this window: let go of the one held.
+    release_key_hold();
+    return FALSE;
+}
+
+gboolean on_window1_window_state_event(GtkWidget * /*widget*/, GdkEventWindowState *event,
+                                       gpointer /*user_data*/)
+{
+    if ((event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0)
+        release_all();
+    return FALSE;
+}
+
+void on_window1_unmap(GtkWidget * /*widget*/, gpointer /*user_data*/)
+{
+    release_all();
+}
+
 void on_window1_destroy(GtkObject * /*object*/, gpointer /*user_data*/)
 {
+    // The stop of a held direction goes out before the program ends.
+    release_all();
     gtk_main_quit();
 }

@@ -31,7 +31,20 @@ void on_button8_released(GtkButton *button, gpointer user_data);
 void on_button9_pressed(GtkButton *button, gpointer user_data);
 void on_button9_released(GtkButton *button, gpointer user_data);
 
-// Ends the main loop when the window goes away.
+// Keyboard driving: Enter in the entry joins; the arrows hold the four
+// directions; Space and Enter hold the focused pad button or JOIN.
+void on_entry_ip_activate(GtkEntry *entry, gpointer user_data);
+gboolean on_window1_key_press_event(GtkWidget *widget, GdkEventKey *event, gpointer user_data);
+gboolean on_window1_key_release_event(GtkWidget *widget, GdkEventKey *event, gpointer user_data);
+
+// A held direction is let go when its key can no longer be let go here: the
+// window loses the focus (a key's hold), is hidden or minimised (any hold).
+gboolean on_window1_focus_out_event(GtkWidget *widget, GdkEventFocus *event, gpointer user_data);
+gboolean on_window1_window_state_event(GtkWidget *widget, GdkEventWindowState *event,
+                                       gpointer user_data);
+void on_window1_unmap(GtkWidget *widget, gpointer user_data);
+
+// Lets go of a held direction and ends the main loop when the window goes away.
 void on_window1_destroy(GtkObject *object, gpointer user_data);
 
 #endif

@@ -54,10 +54,14 @@ struct PadButton {
     const char *label;
     const char *tooltip; // null: none
     const char *description;
+    // What the accessible "press" and "click" actions do; null: nothing.
+    const char *press, *click;
     ButtonHandler pressed, released;
 };
 
 constexpr const char *kUnused = N_("Not in use");
+// What the accessible "release" action of a direction does.
+constexpr const char *kReleaseStops = N_("Stops driving");
 
 // The drive pad, column by column: creation, connection and registry order.
 // clang-format off
@@ -65,23 +69,32 @@ constexpr PadButton kPadButtons[] = {
     // TRANSLATORS: the pad's labels are the initials of forward (A), back (B),
     // left (L), right (R) and centre (C); the corners join two of them. Use
     // the initials of your language's words.
-    {&button1, 1, 0, N_("L/A"), nullptr, kUnused, on_button1_pressed, on_button1_released},
-    {&button4, 1, 1, N_("L"), N_("Hold to drive left"),
+    {&button1, 1, 0, N_("L/A"), nullptr, kUnused, nullptr, nullptr,
+     on_button1_pressed, on_button1_released},
+    {&button4, 1, 1, N_("L"), N_("Hold to drive left, or hold the Left arrow key"),
      N_("Drives left while held down and stops when let go"),
+     N_("Starts driving left"), N_("Drives left for a moment"),
      on_button4_pressed, on_button4_released},
-    {&button7, 1, 2, N_("L/B"), nullptr, kUnused, on_button7_pressed, on_button7_released},
-    {&button2, 2, 0, N_("A"), N_("Hold to drive forward"),
+    {&button7, 1, 2, N_("L/B"), nullptr, kUnused, nullptr, nullptr,
+     on_button7_pressed, on_button7_released},
+    {&button2, 2, 0, N_("A"), N_("Hold to drive forward, or hold the Up arrow key"),
      N_("Drives forward while held down and stops when let go"),
+     N_("Starts driving forward"), N_("Drives forward for a moment"),
      on_button2_pressed, on_button2_released},
-    {&button5, 2, 1, N_("C"), nullptr, kUnused, on_button5_pressed, on_button5_released},
-    {&button8, 2, 2, N_("B"), N_("Hold to drive back"),
+    {&button5, 2, 1, N_("C"), nullptr, kUnused, nullptr, nullptr,
+     on_button5_pressed, on_button5_released},
+    {&button8, 2, 2, N_("B"), N_("Hold to drive back, or hold the Down arrow key"),
      N_("Drives back while held down and stops when let go"),
+     N_("Starts driving back"), N_("Drives back for a moment"),
      on_button8_pressed, on_button8_released},
-    {&button3, 3, 0, N_("R/A"), nullptr, kUnused, on_button3_pressed, on_button3_released},
-    {&button6, 3, 1, N_("R"), N_("Hold to drive right"),
+    {&button3, 3, 0, N_("R/A"), nullptr, kUnused, nullptr, nullptr,
+     on_button3_pressed, on_button3_released},
+    {&button6, 3, 1, N_("R"), N_("Hold to drive right, or hold the Right arrow key"),
      N_("Drives right while held down and stops when let go"),
+     N_("Starts driving right"), N_("Drives right for a moment"),
      on_button6_pressed, on_button6_released},
-    {&button9, 3, 2, N_("R/B"), nullptr, kUnused, on_button9_pressed, on_button9_released},
+    {&button9, 3, 2, N_("R/B"), nullptr, kUnused, nullptr, nullptr,
+     on_button9_pressed, on_button9_released},
 };
 // clang-format on
 
@@ -121,6 +134,34 @@ constexpr Registered kRegistry[] = {
 
 #undef OSPRINE_REGISTERED
 
+// Above 96 dots per inch the window and its panes grow with the toolkit's
+// font resolution, so that no text is clipped; at 96 and below they keep the
+// design's sizes.
+int scaled(int pixels)
+{
+    constexpr gint kDesignDpi = 96 * 1024;
+    gint dpi = -1; // in 1024ths of a dot per inch; -1 when not set
+    g_object_get(gtk_settings_get_default(), "gtk-xft-dpi", &dpi, nullptr);
+    if (dpi <= kDesignDpi)
+        return pixels;
+    return static_cast<int>((gint64{pixels} * dpi + kDesignDpi / 2) / kDesignDpi);
+}
+
+// Describes what the accessible actions of button do; null: leave as it is.
+void describe_actions(GtkWidget *button, const char *press, const char *release, const char *click)
+{
+    AtkObject *accessible = gtk_widget_get_accessible(button);
+    if (!ATK_IS_ACTION(accessible))
+        return;
+    const struct {
+        const char *name, *description;
+    } actions[] = {{"press", press}, {"release", release}, {"click", click}};
+    for (const auto &action : actions)
+        if (action.description != nullptr)
+            glade_set_atk_action_description(ATK_ACTION(accessible), action.name,
+                                             _(action.description));
+}
+
 GtkWidget *shown(GtkWidget *widget)
 {
     gtk_widget_show(widget);
@@ -145,21 +186,21 @@ void connect_button(GtkWidget *button, ButtonHandler pressed, ButtonHandler rele
 GtkWidget *create_window1()
 {
     window1 = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_widget_set_size_request(window1, 400, 400);
+    gtk_widget_set_size_request(window1, scaled(400), scaled(400));
     gtk_window_set_title(GTK_WINDOW(window1), _("Osprine V1 (Linux)"));
     gtk_window_set_icon_name(GTK_WINDOW(window1), OSPRINE_APP_ID);
 
     vpaned1 = shown(gtk_vpaned_new());
     gtk_container_add(GTK_CONTAINER(window1), vpaned1);
-    gtk_paned_set_position(GTK_PANED(vpaned1), 120);
+    gtk_paned_set_position(GTK_PANED(vpaned1), scaled(120));
 
     vpaned2 = shown(gtk_vpaned_new());
     gtk_paned_pack1(GTK_PANED(vpaned1), vpaned2, FALSE, TRUE);
-    gtk_paned_set_position(GTK_PANED(vpaned2), 100);
+    gtk_paned_set_position(GTK_PANED(vpaned2), scaled(100));
 
     vpaned3 = shown(gtk_vpaned_new());
     gtk_paned_pack1(GTK_PANED(vpaned2), vpaned3, FALSE, TRUE);
-    gtk_paned_set_position(GTK_PANED(vpaned3), 66);
+    gtk_paned_set_position(GTK_PANED(vpaned3), scaled(66));
 
     image9 = shown(create_pixmap(window1, kPicture));
     gtk_paned_pack1(GTK_PANED(vpaned3), image9, FALSE, TRUE);
@@ -173,7 +214,9 @@ GtkWidget *create_window1()
 
     button_join = shown(gtk_button_new());
     gtk_box_pack_start(GTK_BOX(hbox4), button_join, TRUE, TRUE, 0);
-    gtk_widget_set_tooltip_text(button_join, _("Connect to the typed address on port 9000"));
+    gtk_widget_set_tooltip_text(
+        button_join, _("Connect to the typed address on port 9000; Enter in the address does "
+                       "the same"));
 
     alignment1 = shown(gtk_alignment_new(0.5, 0.5, 0, 0));
     gtk_container_add(GTK_CONTAINER(button_join), alignment1);
@@ -192,6 +235,9 @@ GtkWidget *create_window1()
 
     table1 = shown(gtk_table_new(3, 5, TRUE));
     gtk_paned_pack2(GTK_PANED(vpaned1), table1, TRUE, TRUE);
+    // The pad drives the way it looks: its left column drives left in every
+    // language, also in those written from right to left.
+    gtk_widget_set_direction(table1, GTK_TEXT_DIR_LTR);
 
     for (const PadButton &pad : kPadButtons) {
         *pad.widget = shown(gtk_button_new_with_mnemonic(_(pad.label)));
@@ -199,7 +245,11 @@ GtkWidget *create_window1()
         if (pad.tooltip != nullptr)
             gtk_widget_set_tooltip_text(*pad.widget, _(pad.tooltip));
         atk_object_set_description(gtk_widget_get_accessible(*pad.widget), _(pad.description));
+        describe_actions(*pad.widget, pad.press, pad.press != nullptr ? kReleaseStops : nullptr,
+                         pad.click);
     }
+    describe_actions(button_join, N_("Connects to the typed address"), nullptr,
+                     N_("Connects to the typed address"));
     for (const PadPicture &pad : kPadPictures) {
         *pad.widget = shown(create_pixmap(window1, kPicture));
         attach(*pad.widget, pad.column, pad.row,
@@ -209,6 +259,16 @@ GtkWidget *create_window1()
     connect_button(button_join, on_button_join_pressed, on_button_join_released);
     for (const PadButton &pad : kPadButtons)
         connect_button(*pad.widget, pad.pressed, pad.released);
+
+    // Driving from the keyboard, and letting go of a held direction.
+    g_signal_connect(entry_ip, "activate", G_CALLBACK(on_entry_ip_activate), nullptr);
+    g_signal_connect(window1, "key-press-event", G_CALLBACK(on_window1_key_press_event), nullptr);
+    g_signal_connect(window1, "key-release-event", G_CALLBACK(on_window1_key_release_event),
+                     nullptr);
+    g_signal_connect(window1, "focus-out-event", G_CALLBACK(on_window1_focus_out_event), nullptr);
+    g_signal_connect(window1, "window-state-event", G_CALLBACK(on_window1_window_state_event),
+                     nullptr);
+    g_signal_connect(window1, "unmap", G_CALLBACK(on_window1_unmap), nullptr);
 
     g_object_set_data(G_OBJECT(window1), "window1", window1);
     for (const Registered &entry : kRegistry)

@@ -52,8 +52,9 @@ XvfbServer::XvfbServer(const std::string &screen)
         dup2(null, 0);
         dup2(null, 1);
         dup2(null, 2);
+        // 96 dpi: the resolution the window's design is drawn at.
         execlp("Xvfb", "Xvfb", "-displayfd", displayfd.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));
+               "-dpi", "96", "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));
         _exit(127);
     }
     close(fds[1]);

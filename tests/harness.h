@@ -25,7 +25,7 @@ void use_build_tree_data();
 // within ten seconds.
 class XvfbServer {
   public:
-    explicit XvfbServer(const std::string &screen = "640x480x24");
+    explicit XvfbServer(const std::string &screen = "1280x1024x24");
     ~XvfbServer();
     XvfbServer(const XvfbServer &) = delete;
     XvfbServer &operator=(const XvfbServer &) = delete;

@@ -82,3 +82,53 @@ TEST_F(EndToEnd, ConsoleOutputSurvivesTermination)
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(client_->out(), header("127.0.8.4") + reply_line(kReply) + tap_lines(kRight));
 }
+
+namespace {
+
+// Arabic ahead of French: the toolkit lays the window out from right to left,
+// with the French texts.
+class RightToLeft : public EndToEnd {
+  protected:
+    void SetUp() override { start({OSPRINE_BINARY}, 10s, {{"LANGUAGE=ar:fr", "LC_ALL=C.UTF-8"}}); }
+};
+
+// At 192 dpi, as a desktop's settings give it.
+class HighResolution : public EndToEnd {
+  protected:
+    void SetUp() override
+    {
+        x_.font_dpi(192);
+        EndToEnd::SetUp();
+    }
+};
+
+} // namespace
+
+TEST_F(RightToLeft, TheBarMirrorsAndThePadDrivesTheWayItLooks)
+{
+    Peer peer("127.0.8.6");
+    // The entry is on the right, JOIN on the left.
+    x_.click(400 - kEntryX, kBarY);
+    x_.type("127.0.8.6");
+    x_.click(400 - kJoinX, kBarY);
+    ASSERT_TRUE(client_->wait_for_output("Receive Message")) << client_->out();
+    ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size(), 5s));
+    tap(peer, kL);
+    tap(peer, kR);
+    EXPECT_EQ(stream(peer), tap_bytes(kLeft) + tap_bytes(kRight));
+    EXPECT_EQ(x_.title(), "Osprine V1 (Linux) – Télécommande");
+}
+
+TEST_F(HighResolution, TheWindowAndItsPartsAreTwiceAsLarge)
+{
+    EXPECT_EQ(x_.width(), 800);
+    EXPECT_EQ(x_.height(), 800);
+    Peer peer("127.0.8.7");
+    x_.click(2 * kEntryX, 2 * kBarY);
+    x_.type("127.0.8.7");
+    x_.click(2 * kJoinX, 2 * kBarY);
+    ASSERT_TRUE(client_->wait_for_output("Receive Message")) << client_->out();
+    tap(peer, {2 * kA.x, 2 * kA.y, kA.motion});
+    tap(peer, {2 * kR.x, 2 * kR.y, kR.motion});
+    EXPECT_EQ(stream(peer), tap_bytes(kAdvance) + tap_bytes(kRight));
+}

@@ -76,20 +76,20 @@ INSTANTIATE_TEST_SUITE_P(
                             "Osprine V1 (Linux) – Fernsteuerung",
                             "VERBINDEN",
                             {"L/V", "L", "L/Z", "V", "M", "Z", "R/V", "R", "R/Z"},
-                            "Halten, um vorwärts zu fahren",
+                            "Halten, um vorwärts zu fahren, oder die Pfeiltaste nach oben halten",
                             "Bilddatei nicht gefunden: "},
                       Texts{"fr",
                             "Osprine V1 (Linux) – Télécommande",
                             "REJOINDRE",
                             {"G/A", "G", "G/R", "A", "C", "R", "D/A", "D", "D/R"},
-                            "Maintenir pour avancer",
+                            "Maintenir pour avancer, ou maintenir la flèche haut",
                             "Fichier image introuvable : "},
                       // No catalogue: the texts exactly as written.
                       Texts{"eo",
                             "Osprine V1 (Linux)",
                             "JOIN",
                             {"L/A", "L", "L/B", "A", "C", "B", "R/A", "R", "R/B"},
-                            "Hold to drive forward",
+                            "Hold to drive forward, or hold the Up arrow key",
                             "Couldn't find pixmap file: "}),
     [](const auto &info) { return std::string(info.param.language); });
 
@@ -102,15 +102,20 @@ TEST(Help, JoinAndDirectionsHaveTooltipsAndEveryPadButtonADescription)
         const char *description;
     };
     const Help help[] = {
-        {&button_join, "Connect to the typed address on port 9000", nullptr},
+        {&button_join,
+         "Connect to the typed address on port 9000; Enter in the address does the same", nullptr},
         {&button1, nullptr, "Not in use"},
-        {&button4, "Hold to drive left", "Drives left while held down and stops when let go"},
+        {&button4, "Hold to drive left, or hold the Left arrow key",
+         "Drives left while held down and stops when let go"},
         {&button7, nullptr, "Not in use"},
-        {&button2, "Hold to drive forward", "Drives forward while held down and stops when let go"},
+        {&button2, "Hold to drive forward, or hold the Up arrow key",
+         "Drives forward while held down and stops when let go"},
         {&button5, nullptr, "Not in use"},
-        {&button8, "Hold to drive back", "Drives back while held down and stops when let go"},
+        {&button8, "Hold to drive back, or hold the Down arrow key",
+         "Drives back while held down and stops when let go"},
         {&button3, nullptr, "Not in use"},
-        {&button6, "Hold to drive right", "Drives right while held down and stops when let go"},
+        {&button6, "Hold to drive right, or hold the Right arrow key",
+         "Drives right while held down and stops when let go"},
         {&button9, nullptr, "Not in use"},
     };
     for (const Help &h : help) {

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <stdexcept>
 #include <thread>
 
@@ -39,6 +40,8 @@ XDriver::XDriver() : display_(XOpenDisplay(nullptr))
 
 XDriver::~XDriver()
 {
+    if (elsewhere_ != 0)
+        XDestroyWindow(display_, elsewhere_);
     XCloseDisplay(display_);
 }
 
@@ -158,6 +161,107 @@ void XDriver::type(const std::string &text)
             sync();
     }
     sync();
+}
+
+void XDriver::key_down(KeySym key)
+{
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), True, CurrentTime);
+    sync();
+}
+
+void XDriver::key_up(KeySym key)
+{
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), False, CurrentTime);
+    sync();
+}
+
+void XDriver::key(KeySym key)
+{
+    key_down(key);
+    key_up(key);
+}
+
+void XDriver::focus()
+{
+    XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
+    sync();
+}
+
+void XDriver::focus_elsewhere()
+{
+    if (elsewhere_ == 0) {
+        elsewhere_ =
+            XCreateSimpleWindow(display_, DefaultRootWindow(display_), 600, 0, 20, 20, 0, 0, 0);
+        XMapWindow(display_, elsewhere_);
+        XSync(display_, False);
+        // Focus can only go to a viewable window.
+        for (int tries = 0; tries < 1000; tries++) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display_, elsewhere_, &attributes) &&
+                attributes.map_state == IsViewable)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    XSetInputFocus(display_, elsewhere_, RevertToPointerRoot, CurrentTime);
+    sync();
+}
+
+void XDriver::auto_repeat(bool on)
+{
+    if (on)
+        XAutoRepeatOn(display_);
+    else
+        XAutoRepeatOff(display_);
+    sync();
+}
+
+void XDriver::watch_keys()
+{
+    XSelectInput(display_, window_, KeyPressMask);
+    sync();
+}
+
+int XDriver::key_presses()
+{
+    sync();
+    int presses = 0;
+    XEvent event;
+    while (XCheckTypedWindowEvent(display_, window_, KeyPress, &event))
+        presses++;
+    return presses;
+}
+
+void XDriver::font_dpi(int dpi)
+{
+    const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+    XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char *>(resources.c_str()),
+                    static_cast<int>(resources.size()));
+    sync();
+}
+
+void XDriver::screenshot(const std::string &path) const
+{
+    const int w = width(), h = height();
+    XImage *image = XGetImage(display_, window_, 0, 0, static_cast<unsigned>(w),
+                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return;
+    GdkPixbuf *pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
+    guchar *pixels = gdk_pixbuf_get_pixels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            guchar *out = pixels + static_cast<std::ptrdiff_t>(y) * stride + std::ptrdiff_t{x} * 3;
+            out[0] = static_cast<guchar>((pixel & image->red_mask) >> 16);
+            out[1] = static_cast<guchar>((pixel & image->green_mask) >> 8);
+            out[2] = static_cast<guchar>(pixel & image->blue_mask);
+        }
+    XDestroyImage(image);
+    gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
+    g_object_unref(pixbuf);
 }
 
 void XDriver::close_window()

@@ -35,15 +35,36 @@ class XDriver {
     void release();
     void click(int x, int y);
     void type(const std::string &text);
+    // Presses, releases, or presses and releases one key.
+    void key_down(KeySym key);
+    void key_up(KeySym key);
+    void key(KeySym key);
+    // Gives the window the keyboard focus, as a window manager would on a click.
+    void focus();
+    // Gives the focus to a window of the driver's own, as switching to
+    // another program would.
+    void focus_elsewhere();
+    // Whether held keys repeat, for every program on the server.
+    void auto_repeat(bool on);
+    // Counts the key presses that reach the window from now on.
+    void watch_keys();
+    int key_presses();
     // Asks the window to close, as a window manager's close button does.
     void close_window();
     // Places the window's top-left corner on the screen, as a window manager would.
     void place(int x, int y);
 
+    // The font resolution that programs started from now on find in the
+    // server's resources (Xft.dpi), as a desktop's settings set it.
+    void font_dpi(int dpi);
+    // The window's pixels as a PNG file.
+    void screenshot(const std::string &path) const;
+
   private:
     void sync();
     Display *display_;
     Window window_ = 0;
+    Window elsewhere_ = 0;
 };
 
 } // namespace osprine_test

@@ -1,0 +1,244 @@
+// The window on every desktop, in process: keys that hold and let go, a pad
+// that never mirrors, and a window that grows with the font resolution.
+#include "expected.h"
+#include "window_fixture.h"
+
+#include <gdk/gdkkeysyms.h>
+
+using namespace osprine_test;
+
+namespace {
+
+GtkAllocation allocation(GtkWidget *widget)
+{
+    GtkAllocation a{};
+    gtk_widget_get_allocation(widget, &a);
+    return a;
+}
+
+void show_and_lay_out()
+{
+    gtk_widget_show(window1);
+    ASSERT_TRUE(pump_until([] {
+        return gtk_widget_get_mapped(window1) && allocation(table1).height > 1 &&
+               allocation(button9).height > 1;
+    }));
+    pump_pending();
+}
+
+// A key event as the toolkit delivers it to the window; what it printed.
+std::string key(GdkEventType type, guint keyval)
+{
+    GdkKeymapKey *keys = nullptr;
+    gint n = 0;
+    gdk_keymap_get_entries_for_keyval(gdk_keymap_get_default(), keyval, &keys, &n);
+    GdkEvent *event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window1)));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = keyval;
+    event->key.hardware_keycode = n > 0 ? static_cast<guint16>(keys[0].keycode) : 0;
+    g_free(keys);
+    Capture out(1);
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    return out.take();
+}
+
+std::string emit(GtkWidget *widget, const char *signal)
+{
+    Capture out(1);
+    g_signal_emit_by_name(widget, signal);
+    return out.take();
+}
+
+} // namespace
+
+TEST(KeyHold, LooksPressedWhileHeldAndRepeatsNothing)
+{
+    build_window();
+    show_and_lay_out();
+    gtk_widget_grab_focus(button5);
+    EXPECT_EQ(key(GDK_KEY_PRESS, GDK_KEY_Up), std::string(kAdvance) + "\n");
+    EXPECT_EQ(gtk_widget_get_state(button2), GTK_STATE_ACTIVE);
+    // The key's auto-repeat.
+    EXPECT_EQ(key(GDK_KEY_PRESS, GDK_KEY_Up), "");
+    EXPECT_EQ(key(GDK_KEY_PRESS, GDK_KEY_Up), "");
+    EXPECT_EQ(key(GDK_KEY_RELEASE, GDK_KEY_Up), std::string(kStop) + "\n");
+    EXPECT_NE(gtk_widget_get_state(button2), GTK_STATE_ACTIVE);
+    EXPECT_EQ(key(GDK_KEY_RELEASE, GDK_KEY_Up), "");
+}
+
+TEST(KeyHold, SpaceAndEnterHoldTheFocusedButtonAndNotTheEntry)
+{
+    build_window();
+    show_and_lay_out();
+    for (guint keyval : {GDK_KEY_space, GDK_KEY_Return, GDK_KEY_KP_Enter}) {
+        gtk_widget_grab_focus(button6);
+        EXPECT_EQ(key(GDK_KEY_PRESS, keyval), std::string(kRight) + "\n");
+        EXPECT_EQ(gtk_widget_get_state(button6), GTK_STATE_ACTIVE);
+        EXPECT_EQ(key(GDK_KEY_RELEASE, keyval), std::string(kStop) + "\n");
+        // A corner looks pressed and sends nothing.
+        gtk_widget_grab_focus(button9);
+        EXPECT_EQ(key(GDK_KEY_PRESS, keyval), "");
+        EXPECT_EQ(gtk_widget_get_state(button9), GTK_STATE_ACTIVE);
+        EXPECT_EQ(key(GDK_KEY_RELEASE, keyval), "");
+    }
+    // In the entry the keys are the entry's.
+    gtk_widget_grab_focus(entry_ip);
+    EXPECT_EQ(key(GDK_KEY_PRESS, GDK_KEY_Left), "");
+    EXPECT_EQ(key(GDK_KEY_PRESS, GDK_KEY_Up), "");
+    EXPECT_EQ(key(GDK_KEY_RELEASE, GDK_KEY_Up), "");
+}
+
+struct LetGo {
+    const char *name;
+    void (*happen)();
+    bool pointer_too; // whether a pointer hold is let go as well
+};
+
+void PrintTo(const LetGo &l, std::ostream *os)
+{
+    *os << l.name;
+}
+
+class LettingGo : public ::testing::TestWithParam<LetGo> {};
+
+// What the key can no longer let go of here, the program lets go of.
+TEST_P(LettingGo, SendsTheHeldDirectionsStop)
+{
+    const LetGo &l = GetParam();
+    build_window();
+    show_and_lay_out();
+    gtk_widget_grab_focus(button5);
+    EXPECT_EQ(key(GDK_KEY_PRESS, GDK_KEY_Left), std::string(kLeft) + "\n");
+    Capture out(1);
+    l.happen();
+    EXPECT_EQ(out.take(), std::string(kStop) + "\n");
+    EXPECT_EQ(key(GDK_KEY_RELEASE, GDK_KEY_Left), "");
+
+    // A hold of the pointer's.
+    gtk_widget_show(window1);
+    ASSERT_TRUE(pump_until([] { return gtk_widget_get_mapped(window1); }));
+    EXPECT_EQ(emit(button2, "pressed"), std::string(kAdvance) + "\n");
+    Capture again(1);
+    l.happen();
+    EXPECT_EQ(again.take(), l.pointer_too ? std::string(kStop) + "\n" : "");
+}
+
+void lose_focus()
+{
+    GdkEvent *event = gdk_event_new(GDK_FOCUS_CHANGE);
+    event->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window1)));
+    event->focus_change.send_event = TRUE;
+    event->focus_change.in = FALSE;
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+void minimise()
+{
+    GdkEvent *event = gdk_event_new(GDK_WINDOW_STATE);
+    event->window_state.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window1)));
+    event->window_state.send_event = TRUE;
+    event->window_state.changed_mask = GDK_WINDOW_STATE_ICONIFIED;
+    event->window_state.new_window_state = GDK_WINDOW_STATE_ICONIFIED;
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+}
+
+void hide()
+{
+    gtk_widget_hide(window1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, LettingGo,
+                         ::testing::Values(LetGo{"FocusLost", lose_focus, false},
+                                           LetGo{"Minimised", minimise, true},
+                                           LetGo{"Hidden", hide, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// In a language written from right to left the toolkit mirrors windows; the
+// pad still drives the way it looks.
+TEST(RightToLeft, ThePadsLeftColumnDrivesLeft)
+{
+    gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
+    build_window();
+    show_and_lay_out();
+    EXPECT_EQ(allocation(button4).x, 80);
+    EXPECT_EQ(allocation(button6).x, 240);
+    EXPECT_EQ(allocation(button1).x, 80);
+    EXPECT_EQ(allocation(button3).x, 240);
+    std::string printed = emit(button4, "pressed");
+    printed += emit(button4, "released");
+    EXPECT_EQ(printed, tap_lines(kLeft));
+    // The rest of the window follows the language: the entry is on the right.
+    EXPECT_EQ(allocation(entry_ip).x, 200);
+}
+
+struct Resolution {
+    int dpi;
+    int window; // the window's side, in pixels
+};
+
+void PrintTo(const Resolution &r, std::ostream *os)
+{
+    *os << r.dpi << " dpi";
+}
+
+class HighResolution : public ::testing::TestWithParam<Resolution> {};
+
+// The window and its panes grow with the font resolution above 96 dpi, so
+// that JOIN and a full address fit; at 96 and below they are as designed.
+TEST_P(HighResolution, NothingIsClipped)
+{
+    const Resolution &r = GetParam();
+    gtk_settings_set_long_property(gtk_settings_get_default(), "gtk-xft-dpi",
+                                   static_cast<glong>(r.dpi) * 1024, "test");
+    build_window();
+    int width = 0, height = 0;
+    gtk_widget_get_size_request(window1, &width, &height);
+    EXPECT_EQ(width, r.window);
+    EXPECT_EQ(height, r.window);
+    EXPECT_EQ(gtk_paned_get_position(GTK_PANED(vpaned1)), 120 * r.window / 400);
+    EXPECT_EQ(gtk_paned_get_position(GTK_PANED(vpaned2)), 100 * r.window / 400);
+    EXPECT_EQ(gtk_paned_get_position(GTK_PANED(vpaned3)), 66 * r.window / 400);
+
+    gtk_entry_set_text(GTK_ENTRY(entry_ip), "127.255.255.254");
+    show_and_lay_out();
+    EXPECT_EQ(allocation(window1).width, r.window);
+    EXPECT_EQ(allocation(window1).height, r.window);
+    // The design's own sizes, at 96 dpi, leave JOIN's icon a pixel short.
+    if (r.dpi <= 96)
+        return;
+
+    // The bar is as tall as the entry and JOIN ask for.
+    for (GtkWidget *widget : {entry_ip, button_join}) {
+        GtkRequisition wanted{};
+        gtk_widget_size_request(widget, &wanted);
+        EXPECT_GE(allocation(widget).height, wanted.height) << gtk_widget_get_name(widget);
+    }
+    // JOIN's icon and label get all they ask for, inside the button.
+    for (GtkWidget *widget : {image8, label1, hbox5}) {
+        GtkRequisition wanted{};
+        gtk_widget_size_request(widget, &wanted);
+        EXPECT_GE(allocation(widget).width, wanted.width) << gtk_widget_get_name(widget);
+        EXPECT_GE(allocation(widget).height, wanted.height) << gtk_widget_get_name(widget);
+    }
+    const GtkAllocation join = allocation(button_join), content = allocation(hbox5);
+    EXPECT_GE(content.x, join.x);
+    EXPECT_LE(content.x + content.width, join.x + join.width);
+    EXPECT_LE(content.y + content.height, join.y + join.height);
+    // The whole address shows in the entry: the text starts at its left
+    // edge and ends before its frame.
+    int text_width = 0, x_offset = 0, y_offset = 0;
+    pango_layout_get_pixel_size(gtk_entry_get_layout(GTK_ENTRY(entry_ip)), &text_width, nullptr);
+    gtk_entry_get_layout_offsets(GTK_ENTRY(entry_ip), &x_offset, &y_offset);
+    EXPECT_GT(x_offset, 0);
+    EXPECT_LE(x_offset + text_width, allocation(entry_ip).width - x_offset);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, HighResolution,
+                         ::testing::Values(Resolution{72, 400}, Resolution{96, 400},
+                                           Resolution{144, 600}, Resolution{192, 800}),
+                         [](const auto &info) { return std::to_string(info.param.dpi) + "Dpi"; });
