@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a fresh /usr tree and checks what it holds.
+# Builds the Debian package as the README says, twice, in two directories,
+# and checks it: the two are identical byte for byte, it holds exactly the
+# files the build installs, its program is hardened and reads its data under
+# /usr, and lintian reports nothing at all, even with --pedantic -I.
 #   check_package.sh SOURCE_DIR WORK_DIR
 set -euo pipefail
 src=$1 work=$2
 rm -rf "$work"
-cmake -S "$src" -B "$work" -DCMAKE_INSTALL_PREFIX=/usr -DOSPRINE_GZIP_MANUAL=ON \
-  -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$work" --parallel >/dev/null
-(cd "$work" && cpack >/dev/null)
-deb=$(ls "$work"/osprine_*.deb)
+deb=$("$src/scripts/package" "$work/first")
+again=$("$src/scripts/package" "$work/second/elsewhere")
+status=0
+fail() { echo "$@"; status=1; }
+
+cmp "$deb" "$again" || fail "two builds of the same tree differ: $deb $again"
 
 # Exactly the files the build says it installs, and nothing else.
-expected=$(sed 's#^#usr/#' "$work/installed-files.txt" | sort)
+expected=$(sed 's#^#usr/#' "$work/first/installed-files.txt" | sort)
 found=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's#^\./##' | sort)
-status=0
 if [ "$found" != "$expected" ]; then
   echo "the package's files differ from the install list:"
   diff <(echo "$expected") <(echo "$found") || true
@@ -21,19 +24,23 @@ if [ "$found" != "$expected" ]; then
 fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
-grep -q 'libgtk2.0-0' <<<"$depends" || { echo "no dependency on GTK+ 2: $depends"; status=1; }
+grep -q 'libgtk2.0-0' <<<"$depends" || fail "no dependency on GTK+ 2: $depends"
+grep -q 'libstdc++' <<<"$depends" && fail "the program needs no C++ runtime: $depends"
 
-# The packaged program reads its data under /usr.
 dpkg-deb -x "$deb" "$work/root"
-grep -qa '/usr/share/osprine/pixmaps' "$work/root/usr/bin/osprine" ||
-  { echo "the packaged program does not look under /usr"; status=1; }
+program=$work/root/usr/bin/osprine
+grep -qa '/usr/share/osprine/pixmaps' "$program" ||
+  fail "the packaged program does not look under /usr"
+grep -qaF -e "$work" -e "$src" "$program" && fail "a build or source path is in the program"
+readelf -d "$program" | grep -q 'BIND_NOW' || fail "not linked with -z now"
+readelf -S "$program" | grep -q '\.comment' && fail "the program keeps its .comment section"
+nm -D "$program" | grep -q '__stack_chk_fail' || fail "no stack protector"
+nm -D "$program" | grep -q '__printf_chk' || fail "no fortified calls"
 
-if command -v lintian >/dev/null; then
-  report=$(lintian "$deb" 2>/dev/null || true)
-  if grep -q '^E:' <<<"$report"; then
-    echo "lintian reports errors:"
-    echo "$report"
-    status=1
-  fi
-fi
+# The installed tree as a whole: desktop entry, metainfo and icon together.
+appstreamcli validate-tree --pedantic --no-net "$work/root" >/dev/null ||
+  fail "$(appstreamcli validate-tree --pedantic --no-net "$work/root")"
+
+report=$(lintian --pedantic -I "$deb" 2>&1 | grep -v '^running with root privileges' || true)
+[ -z "$report" ] || fail "lintian reports: $report"
 exit $status

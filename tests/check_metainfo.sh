@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The metainfo the build made passes AppStream's pedantic validation, and
+# carries each shipped language for its summary, description and every
+# release's notes.
+#   check_metainfo.sh METAINFO LANGUAGE...
+set -euo pipefail
+metainfo=$1
+shift
+appstreamcli validate --pedantic --no-net "$metainfo"
+status=0
+releases=$(grep -c '<release ' "$metainfo")
+for lang in "$@"; do
+  grep -q "<summary xml:lang=\"$lang\">" "$metainfo" || { echo "no $lang summary"; status=1; }
+  # The description's paragraphs, and each release's.
+  paragraphs=$(grep -c "<p xml:lang=\"$lang\">" "$metainfo" || true)
+  [ "$paragraphs" -ge $((releases + 1)) ] ||
+    { echo "$lang: $paragraphs translated paragraphs for $releases releases"; status=1; }
+done
+exit $status
