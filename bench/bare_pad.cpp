@@ -1,9 +1,11 @@
 // The press-to-wire floor: an address entry and a JOIN button that connects to
 // port 9000 and does the greeting and reply exchange, and one button that
 // writes "SIGNAL_ADVANCE" on press and "SIGNAL_STOP" on release, with
-// TCP_NODELAY. The entry and JOIN share the top 29 pixels of a 400 x 400
-// window; the drive button fills the rest.
+// TCP_NODELAY, and prints each token as the client must. The entry and JOIN
+// share the top 29 pixels of a 400 x 400 window; the drive button fills the
+// rest.
 #include <arpa/inet.h>
+#include <cstdio>
 #include <cstring>
 #include <gtk/gtk.h>
 #include <netinet/in.h>
@@ -34,14 +36,20 @@ void on_join(GtkButton * /*button*/, gpointer /*user_data*/)
     static_cast<void>(read(link_fd, reply, sizeof reply - 1));
 }
 
+void send_token(const char *token)
+{
+    printf("%s\n", token);
+    send(link_fd, token, strlen(token), MSG_NOSIGNAL);
+}
+
 void on_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    send(link_fd, "SIGNAL_ADVANCE", 14, MSG_NOSIGNAL);
+    send_token("SIGNAL_ADVANCE");
 }
 
 void on_released(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    send(link_fd, "SIGNAL_STOP", 11, MSG_NOSIGNAL);
+    send_token("SIGNAL_STOP");
 }
 
 void quit(GtkObject * /*object*/, gpointer /*user_data*/)
@@ -53,6 +61,7 @@ void quit(GtkObject * /*object*/, gpointer /*user_data*/)
 
 int main(int argc, char *argv[])
 {
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     gtk_init(&argc, &argv);
     GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_set_size_request(window, 400, 400);

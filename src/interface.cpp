@@ -147,6 +147,25 @@ int scaled(int pixels)
     return static_cast<int>((gint64{pixels} * dpi + kDesignDpi / 2) / kDesignDpi);
 }
 
+// The window's icon in the sizes window managers show. Left to the window,
+// the toolkit would load every installed size, up to 256 pixels and the
+// scalable one, and send them all to the X server.
+void set_window_icon(GtkWindow *window)
+{
+    constexpr int kSizes[] = {16, 24, 32, 48};
+    gtk_window_set_icon_name(window, OSPRINE_APP_ID);
+    GList *icons = nullptr;
+    for (const int size : kSizes) {
+        GdkPixbuf *icon =
+            gtk_icon_theme_load_icon(gtk_icon_theme_get_default(), OSPRINE_APP_ID, size,
+                                     static_cast<GtkIconLookupFlags>(0), nullptr);
+        if (icon != nullptr)
+            icons = g_list_append(icons, icon);
+    }
+    gtk_window_set_icon_list(window, icons);
+    g_list_free_full(icons, g_object_unref);
+}
+
 // Describes what the accessible actions of button do; null: leave as it is.
 void describe_actions(GtkWidget *button, const char *press, const char *release, const char *click)
 {
@@ -188,7 +207,7 @@ GtkWidget *create_window1()
     window1 = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_set_size_request(window1, scaled(400), scaled(400));
     gtk_window_set_title(GTK_WINDOW(window1), _("Osprine V1 (Linux)"));
-    gtk_window_set_icon_name(GTK_WINDOW(window1), OSPRINE_APP_ID);
+    set_window_icon(GTK_WINDOW(window1));
 
     vpaned1 = shown(gtk_vpaned_new());
     gtk_container_add(GTK_CONTAINER(window1), vpaned1);

@@ -33,8 +33,13 @@ endif()
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${WORK_DIR}/build" ${install_args}
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
-# Exactly the files the build says it installs, and nothing else.
+# Exactly the files the build says it installs, and the icon cache the
+# install refreshes, and nothing else.
 file(STRINGS "${WORK_DIR}/build/installed-files.txt" expected)
+find_program(GTK_UPDATE_ICON_CACHE gtk-update-icon-cache)
+if(GTK_UPDATE_ICON_CACHE)
+  list(APPEND expected share/icons/hicolor/icon-theme.cache)
+endif()
 file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${root}" "${root}/*")
 list(SORT expected)
 list(SORT found)

@@ -16,7 +16,8 @@ cmp "$deb" "$again" || fail "two builds of the same tree differ: $deb $again"
 
 # Exactly the files the build says it installs, and nothing else.
 expected=$(sed 's#^#usr/#' "$work/first/installed-files.txt" | sort)
-found=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's#^\./##' | sort)
+contents=$(dpkg-deb -c "$deb")
+found=$(awk '$1 !~ /^d/ {print $6}' <<<"$contents" | sed 's#^\./##' | sort)
 if [ "$found" != "$expected" ]; then
   echo "the package's files differ from the install list:"
   diff <(echo "$expected") <(echo "$found") || true
@@ -32,10 +33,12 @@ program=$work/root/usr/bin/osprine
 grep -qa '/usr/share/osprine/pixmaps' "$program" ||
   fail "the packaged program does not look under /usr"
 grep -qaF -e "$work" -e "$src" "$program" && fail "a build or source path is in the program"
-readelf -d "$program" | grep -q 'BIND_NOW' || fail "not linked with -z now"
-readelf -S "$program" | grep -q '\.comment' && fail "the program keeps its .comment section"
-nm -D "$program" | grep -q '__stack_chk_fail' || fail "no stack protector"
-nm -D "$program" | grep -q '__printf_chk' || fail "no fortified calls"
+# Whole outputs first: grep -q ending a pipe early would fail it under pipefail.
+dynamic=$(readelf -d "$program") sections=$(readelf -S "$program") symbols=$(nm -D "$program")
+grep -q 'BIND_NOW' <<<"$dynamic" || fail "not linked with -z now"
+grep -q '\.comment' <<<"$sections" && fail "the program keeps its .comment section"
+grep -q '__stack_chk_fail' <<<"$symbols" || fail "no stack protector"
+grep -q '__printf_chk' <<<"$symbols" || fail "no fortified calls"
 
 # The installed tree as a whole: desktop entry, metainfo and icon together.
 appstreamcli validate-tree --pedantic --no-net "$work/root" >/dev/null ||

@@ -57,7 +57,7 @@ constexpr int kJoinX = 300;
 // A pad button: the middle of its cell, and the token it sends when pressed.
 struct Spot {
     int x, y;
-    std::string_view motion;
+    std::string_view motion{};
 };
 
 constexpr Spot pad(int column, int row, std::string_view motion = {})

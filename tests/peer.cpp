@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -26,6 +27,31 @@ sockaddr_in loopback(const std::string &address)
         (ntohl(addr.sin_addr.s_addr) >> 24) != 127)
         throw std::invalid_argument("peer address must be in 127.0.0.0/8: " + address);
     return addr;
+}
+
+// A read that also gives the moment the kernel received the bytes, so that
+// the time the peer's thread takes to wake does not count.
+// NOLINTNEXTLINE(readability-non-const-parameter): recvmsg writes buf through the iovec
+ssize_t receive(int fd, char *buf, std::size_t size, std::chrono::system_clock::time_point *when)
+{
+    iovec data{buf, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t n = recvmsg(fd, &message, 0);
+    *when = std::chrono::system_clock::now();
+    for (cmsghdr *c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+            timespec stamp{};
+            memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+            *when = std::chrono::system_clock::time_point(
+                std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                    std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec)));
+        }
+    return n;
 }
 
 // Closes the link, with a reset when asked to.
@@ -96,6 +122,8 @@ void Peer::serve()
     const int fd = accept4(listener_, reinterpret_cast<sockaddr *>(&from), &len, SOCK_CLOEXEC);
     if (fd < 0)
         return;
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
     char name[INET_ADDRSTRLEN] = "";
     inet_ntop(AF_INET, &from.sin_addr, name, sizeof name);
     {
@@ -131,14 +159,14 @@ void Peer::serve_client(int fd)
         pollfd fds[2] = {{fd, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
         if (poll(fds, 2, -1) <= 0 || (fds[1].revents & POLLIN) != 0)
             break;
-        const ssize_t n = recv(fd, buf, sizeof buf, 0);
-        const auto now = std::chrono::steady_clock::now();
+        std::chrono::system_clock::time_point when{};
+        const ssize_t n = receive(fd, buf, sizeof buf, &when);
         std::size_t total = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (n > 0) {
                 received_.append(buf, static_cast<std::size_t>(n));
-                arrivals_.emplace_back(received_.size(), now);
+                arrivals_.emplace_back(received_.size(), when);
             } else {
                 closed_ = true;
             }
@@ -178,15 +206,15 @@ std::string Peer::received() const
 }
 
 bool Peer::wait_for_bytes(std::size_t n, std::chrono::milliseconds timeout,
-                          std::chrono::steady_clock::time_point *arrived) const
+                          std::chrono::system_clock::time_point *received) const
 {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!changed_.wait_for(lock, timeout, [&] { return received_.size() >= n; }))
         return false;
-    if (arrived != nullptr)
+    if (received != nullptr)
         for (const auto &[total, when] : arrivals_)
             if (total >= n) {
-                *arrived = when;
+                *received = when;
                 break;
             }
     return true;

@@ -45,9 +45,9 @@ class Peer {
     // Everything the client has sent so far, greeting included.
     std::string received() const;
     // Waits until at least n bytes have come; false on time-out. When given,
-    // arrived is set to the moment the n-th byte was read off the socket.
+    // received is set to the moment the kernel received the n-th byte.
     bool wait_for_bytes(std::size_t n, std::chrono::milliseconds timeout,
-                        std::chrono::steady_clock::time_point *arrived = nullptr) const;
+                        std::chrono::system_clock::time_point *received = nullptr) const;
     // Waits until the client has closed its end; false on time-out.
     bool wait_for_close(std::chrono::milliseconds timeout) const;
     // Waits for the first connection; its client's address, or "" on time-out.
@@ -65,8 +65,9 @@ class Peer {
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::string received_;
-    // When each read ended, with the byte count it brought the total to.
-    std::vector<std::pair<std::size_t, std::chrono::steady_clock::time_point>> arrivals_;
+    // When the kernel received the bytes of each read, with the byte count
+    // the read brought the total to.
+    std::vector<std::pair<std::size_t, std::chrono::system_clock::time_point>> arrivals_;
     std::string client_; // the address of the client accepted, once there is one
     bool closed_ = false;
     std::thread thread_;

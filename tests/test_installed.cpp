@@ -33,7 +33,10 @@ TEST_P(Installed, ShowsItsLanguagePicturesAndIcon)
     XDriver x;
     ASSERT_TRUE(x.find_window(client.pid(), 10s));
     EXPECT_EQ(x.title(), l.title);
-    EXPECT_TRUE(wait_until([&] { return x.has_icon(); }, 2s)) << "the window has no icon";
+    // The sizes window managers show, not all that are installed.
+    EXPECT_TRUE(wait_until([&] { return !x.icon_sizes().empty(); }, 2s))
+        << "the window has no icon";
+    EXPECT_EQ(x.icon_sizes(), (std::vector<int>{16, 24, 32, 48}));
     // Every picture was found: no warning at all.
     EXPECT_EQ(client.err(), "");
 }

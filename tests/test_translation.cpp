@@ -130,10 +130,19 @@ TEST(Help, JoinAndDirectionsHaveTooltipsAndEveryPadButtonADescription)
     }
 }
 
-TEST(Help, WindowIconComesFromTheShippedTheme)
+TEST(Help, WindowIconComesFromTheShippedThemeInTheSizesWindowManagersShow)
 {
     build_window();
     EXPECT_STREQ(gtk_window_get_icon_name(GTK_WINDOW(window1)), OSPRINE_APP_ID);
+    GList *icons = gtk_window_get_icon_list(GTK_WINDOW(window1));
+    std::vector<int> sizes;
+    for (GList *icon = icons; icon != nullptr; icon = icon->next) {
+        auto *pixbuf = static_cast<GdkPixbuf *>(icon->data);
+        EXPECT_EQ(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf));
+        sizes.push_back(gdk_pixbuf_get_width(pixbuf));
+    }
+    g_list_free(icons);
+    EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48}));
     GtkIconInfo *icon = gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(), OSPRINE_APP_ID, 48,
                                                    static_cast<GtkIconLookupFlags>(0));
     ASSERT_NE(icon, nullptr);

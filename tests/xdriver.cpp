@@ -100,9 +100,28 @@ std::string XDriver::title() const
     return title;
 }
 
-bool XDriver::has_icon() const
+std::vector<int> XDriver::icon_sizes() const
 {
-    return cardinal_property(display_, window_, XInternAtom(display_, "_NET_WM_ICON", False)) > 0;
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    std::vector<int> sizes;
+    // Each icon is its width, its height and then its pixels.
+    if (XGetWindowProperty(display_, window_, XInternAtom(display_, "_NET_WM_ICON", False), 0,
+                           1L << 24, False, XA_CARDINAL, &actual, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr && format == 32) {
+        const auto *values = reinterpret_cast<const long *>(data);
+        for (unsigned long at = 0; at + 2 <= count;) {
+            const long w = values[at], h = values[at + 1];
+            sizes.push_back(static_cast<int>(w == h ? w : -1));
+            at += 2 + static_cast<unsigned long>(w * h);
+        }
+    }
+    if (data != nullptr)
+        XFree(data);
+    return sizes;
 }
 
 void XDriver::sync()

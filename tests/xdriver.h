@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace osprine_test {
 
@@ -24,8 +25,8 @@ class XDriver {
     int height() const;
     // The window's title as the toolkit set it, in UTF-8.
     std::string title() const;
-    // Whether the window carries an icon for the desktop to show.
-    bool has_icon() const;
+    // The sizes of the icons the window carries for the desktop to show.
+    std::vector<int> icon_sizes() const;
 
     // Coordinates are relative to the window found.
     void move(int x, int y);
