@@ -32,7 +32,7 @@ namespace {
 
 constexpr int kRuns = 3;
 constexpr int kWarmups = 2;
-constexpr int kStartsPerRun = 12; // of each program
+constexpr int kStartsPerRun = 20; // of each program
 constexpr int kTapsPerRun = 100;  // of each program
 
 double median(std::vector<double> values)
@@ -213,19 +213,19 @@ std::vector<double> all(const std::vector<std::vector<double>> &runs)
     return values;
 }
 
+// Client and floor: medians of all samples. The ratio: the median of the
+// runs' ratios, each of the medians of one run, whose spread follows.
 void print(const Figure &f)
 {
-    double low = 1e9, high = 0;
-    for (int run = 0; run < kRuns; run++) {
-        const double ratio = median(f.client[run]) / median(f.floor[run]);
-        low = std::min(low, ratio);
-        high = std::max(high, ratio);
-    }
-    const double client = median(all(f.client)), floor = median(all(f.floor));
-    printf("  %-30s %10.3f %10.3f %7.3f  (%.3f-%.3f)", f.what, client, floor, client / floor, low,
-           high);
+    std::vector<double> ratios;
+    for (int run = 0; run < kRuns; run++)
+        ratios.push_back(median(f.client[run]) / median(f.floor[run]));
+    const double ratio = median(ratios);
+    printf("  %-30s %10.3f %10.3f %7.3f  (%.3f-%.3f)", f.what, median(all(f.client)),
+           median(all(f.floor)), ratio, *std::min_element(ratios.begin(), ratios.end()),
+           *std::max_element(ratios.begin(), ratios.end()));
     if (f.target > 0)
-        printf("   <= %.2f %s", f.target, client / floor <= f.target ? "met" : "ABOVE");
+        printf("   <= %.2f %s", f.target, ratio <= f.target ? "met" : "ABOVE");
     printf("\n");
 }
 

@@ -71,6 +71,9 @@ class RawClient {
         fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int one = 1;
         setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        // No wait for the device's reply lasts for ever.
+        const timeval bound{10, 0};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
         if (bind(fd_, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0 ||
             connect(fd_, reinterpret_cast<const sockaddr *>(&remote), sizeof remote) != 0)
             ADD_FAILURE() << "cannot connect to the device at " << to;
