@@ -218,6 +218,7 @@ std::vector<double> all(const std::vector<std::vector<double>> &runs)
 void print(const Figure &f)
 {
     std::vector<double> ratios;
+    ratios.reserve(kRuns);
     for (int run = 0; run < kRuns; run++)
         ratios.push_back(median(f.client[run]) / median(f.floor[run]));
     const double ratio = median(ratios);
