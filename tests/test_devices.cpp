@@ -4,7 +4,9 @@
 #include "end_to_end.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -268,6 +270,10 @@ TEST_P(DeviceTest, ProbesTheAcceptedLinkWithShortKeepAlive)
     for (const auto &entry : std::filesystem::directory_iterator(dir)) {
         const int fd = static_cast<int>(
             syscall(SYS_pidfd_getfd, pidfd, std::stoi(entry.path().filename().string()), 0));
+        if (fd < 0 && errno == EPERM) {
+            close(pidfd);
+            GTEST_SKIP() << "not allowed to look into the device's descriptors";
+        }
         if (fd < 0)
             continue;
         int value = 0, listening_socket = 1;
