@@ -4,14 +4,12 @@
 
 #include <gdk/gdkkeysyms.h>
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <iterator>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -169,11 +167,10 @@ void release_all()
         g_signal_emit_by_name(moving, "released");
 }
 
-bool is_pad_button(const GtkWidget *widget)
+// The pad's buttons are the only widgets in its table that take the focus.
+bool is_pad_button(GtkWidget *widget)
 {
-    const GtkWidget *const pad[] = {button1, button2, button3, button4, button5,
-                                    button6, button7, button8, button9};
-    return std::find(std::begin(pad), std::end(pad), widget) != std::end(pad);
+    return widget != nullptr && gtk_widget_get_parent(widget) == table1;
 }
 
 // The button that a key presses: the arrows hold the four directions, except
@@ -353,6 +350,8 @@ gboolean on_window1_window_state_event(GtkWidget * /*widget*/, GdkEventWindowSta
     return FALSE;
 }
 
+// Also when the window closes: it is unmapped before it goes, so a held
+// direction's stop goes out before the program ends.
 void on_window1_unmap(GtkWidget * /*widget*/, gpointer /*user_data*/)
 {
     release_all();
@@ -360,7 +359,5 @@ void on_window1_unmap(GtkWidget * /*widget*/, gpointer /*user_data*/)
 
 void on_window1_destroy(GtkObject * /*object*/, gpointer /*user_data*/)
 {
-    // The stop of a held direction goes out before the program ends.
-    release_all();
     gtk_main_quit();
 }

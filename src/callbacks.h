@@ -38,13 +38,14 @@ gboolean on_window1_key_press_event(GtkWidget *widget, GdkEventKey *event, gpoin
 gboolean on_window1_key_release_event(GtkWidget *widget, GdkEventKey *event, gpointer user_data);
 
 // A held direction is let go when its key can no longer be let go here: the
-// window loses the focus (a key's hold), is hidden or minimised (any hold).
+// window loses the focus (a key's hold), is hidden, minimised or closed (any
+// hold).
 gboolean on_window1_focus_out_event(GtkWidget *widget, GdkEventFocus *event, gpointer user_data);
 gboolean on_window1_window_state_event(GtkWidget *widget, GdkEventWindowState *event,
                                        gpointer user_data);
 void on_window1_unmap(GtkWidget *widget, gpointer user_data);
 
-// Lets go of a held direction and ends the main loop when the window goes away.
+// Ends the main loop when the window goes away.
 void on_window1_destroy(GtkObject *object, gpointer user_data);
 
 #endif

@@ -60,8 +60,10 @@ struct PadButton {
 };
 
 constexpr const char *kUnused = N_("Not in use");
-// What the accessible "release" action of a direction does.
+// What the accessible "release" action of a direction does, and the "press"
+// and "click" actions of JOIN.
 constexpr const char *kReleaseStops = N_("Stops driving");
+constexpr const char *kJoinConnects = N_("Connects to the typed address");
 
 // The drive pad, column by column: creation, connection and registry order.
 // clang-format off
@@ -267,8 +269,7 @@ GtkWidget *create_window1()
         describe_actions(*pad.widget, pad.press, pad.press != nullptr ? kReleaseStops : nullptr,
                          pad.click);
     }
-    describe_actions(button_join, N_("Connects to the typed address"), nullptr,
-                     N_("Connects to the typed address"));
+    describe_actions(button_join, kJoinConnects, nullptr, kJoinConnects);
     for (const PadPicture &pad : kPadPictures) {
         *pad.widget = shown(create_pixmap(window1, kPicture));
         attach(*pad.widget, pad.column, pad.row,

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <cstring>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -231,6 +232,60 @@ std::string Peer::wait_for_client(std::chrono::milliseconds timeout) const
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait_for(lock, timeout, [&] { return !client_.empty(); });
     return client_;
+}
+
+RawClient::RawClient(const std::string &from, const std::string &to)
+{
+    sockaddr_in local = loopback(from);
+    local.sin_port = 0;
+    const sockaddr_in remote = loopback(to);
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // No wait for the other side's reply lasts for ever.
+    const timeval bound{10, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    if (bind(fd_, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0 ||
+        connect(fd_, reinterpret_cast<const sockaddr *>(&remote), sizeof remote) != 0)
+        ADD_FAILURE() << "cannot connect from " << from << " to " << to;
+}
+
+RawClient::~RawClient()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+void RawClient::send_text(std::string_view bytes) const
+{
+    EXPECT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+}
+
+std::string RawClient::join() const
+{
+    send_text(kGreeting);
+    return reply();
+}
+
+std::string RawClient::reply() const
+{
+    char text[256] = {};
+    const ssize_t n = recv(fd_, text, sizeof text - 1, 0);
+    return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : "";
+}
+
+void RawClient::reset()
+{
+    const linger hard{1, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    close_now();
+}
+
+void RawClient::close_now()
+{
+    close(fd_);
+    fd_ = -1;
 }
 
 std::vector<std::string> decode_stream(std::string_view bytes)

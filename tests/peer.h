@@ -73,6 +73,29 @@ class Peer {
     std::thread thread_;
 };
 
+// A client of a device or peer on a loopback address, connected from a
+// loopback address of its own so that the other side can tell it apart;
+// each send goes out as a segment of its own.
+class RawClient {
+  public:
+    RawClient(const std::string &from, const std::string &to);
+    ~RawClient();
+    RawClient(const RawClient &) = delete;
+    RawClient &operator=(const RawClient &) = delete;
+
+    void send_text(std::string_view bytes) const;
+    // Sends the greeting; the reply.
+    std::string join() const;
+    // One read of what the other side sent, within ten seconds.
+    std::string reply() const;
+    // Ends the connection with a reset instead of a close.
+    void reset();
+    void close_now();
+
+  private:
+    int fd_ = -1;
+};
+
 // The tokens of a whole stream, read as a device reads it; bytes that begin
 // no token come out as "?<how many>".
 std::vector<std::string> decode_stream(std::string_view bytes);

@@ -4,9 +4,6 @@
 #include "peer.h"
 #include "window_fixture.h"
 
-#include <clocale>
-#include <cstdlib>
-
 using namespace osprine_test;
 
 namespace {
@@ -94,11 +91,7 @@ TEST(AccessibleActions, PressOrClickOnJoinJoinsOnce)
 
 TEST(AccessibleActions, AreDescribedInTheUsersLanguage)
 {
-    setenv("LANGUAGE", "de", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    setlocale(LC_ALL, "");
-    bindtextdomain(GETTEXT_PACKAGE, OSPRINE_BUILD_SHARE "/locale");
-    bind_textdomain_codeset(GETTEXT_PACKAGE, "UTF-8");
+    use_language("de");
     build_window();
     EXPECT_STREQ(description(button2, "press"), "Fährt vorwärts los");
     EXPECT_STREQ(description(button2, "release"), "Hält an");

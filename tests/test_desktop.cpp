@@ -9,23 +9,6 @@ using namespace osprine_test;
 
 namespace {
 
-GtkAllocation allocation(GtkWidget *widget)
-{
-    GtkAllocation a{};
-    gtk_widget_get_allocation(widget, &a);
-    return a;
-}
-
-void show_and_lay_out()
-{
-    gtk_widget_show(window1);
-    ASSERT_TRUE(pump_until([] {
-        return gtk_widget_get_mapped(window1) && allocation(table1).height > 1 &&
-               allocation(button9).height > 1;
-    }));
-    pump_pending();
-}
-
 // A key event as the toolkit delivers it to the window; what it printed.
 std::string key(GdkEventType type, guint keyval)
 {
@@ -42,13 +25,6 @@ std::string key(GdkEventType type, guint keyval)
     Capture out(1);
     gtk_main_do_event(event);
     gdk_event_free(event);
-    return out.take();
-}
-
-std::string emit(GtkWidget *widget, const char *signal)
-{
-    Capture out(1);
-    g_signal_emit_by_name(widget, signal);
     return out.take();
 }
 
@@ -169,9 +145,7 @@ TEST(RightToLeft, ThePadsLeftColumnDrivesLeft)
     EXPECT_EQ(allocation(button6).x, 240);
     EXPECT_EQ(allocation(button1).x, 80);
     EXPECT_EQ(allocation(button3).x, 240);
-    std::string printed = emit(button4, "pressed");
-    printed += emit(button4, "released");
-    EXPECT_EQ(printed, tap_lines(kLeft));
+    EXPECT_EQ(tap(button4), tap_lines(kLeft));
     // The rest of the window follows the language: the entry is on the right.
     EXPECT_EQ(allocation(entry_ip).x, 200);
 }

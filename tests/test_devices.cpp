@@ -3,7 +3,6 @@
 // client after another, and stop however the link ends.
 #include "end_to_end.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -52,76 +51,6 @@ std::string escaped(const std::string &text)
 
 const std::string kGreeted =
     "Greeting: \"Server <--- Client \\\\n\"\nReplied: \"Demo device ready\"\n";
-
-sockaddr_in address_of(const std::string &ip)
-{
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(kPort);
-    inet_pton(AF_INET, ip.c_str(), &addr.sin_addr);
-    return addr;
-}
-
-// A raw client from `from` to the device at `to`, each send a segment of its own.
-class RawClient {
-  public:
-    RawClient(const std::string &from, const std::string &to)
-    {
-        sockaddr_in local = address_of(from);
-        local.sin_port = 0;
-        const sockaddr_in remote = address_of(to);
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int one = 1;
-        setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        // No wait for the device's reply lasts for ever.
-        const timeval bound{10, 0};
-        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
-        if (bind(fd_, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0 ||
-            connect(fd_, reinterpret_cast<const sockaddr *>(&remote), sizeof remote) != 0)
-            ADD_FAILURE() << "cannot connect to the device at " << to;
-    }
-    ~RawClient()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    RawClient(const RawClient &) = delete;
-    RawClient &operator=(const RawClient &) = delete;
-
-    void send_text(std::string_view bytes) const
-    {
-        EXPECT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(bytes.size()));
-    }
-    // Sends the greeting; the reply.
-    std::string join() const
-    {
-        send_text(kGreeting);
-        return reply();
-    }
-    std::string reply() const
-    {
-        char text[256] = {};
-        const ssize_t n = recv(fd_, text, sizeof text - 1, 0);
-        return n > 0 ? std::string(text, static_cast<std::size_t>(n)) : "";
-    }
-    // Ends the connection with a reset instead of a close.
-    void reset()
-    {
-        const linger hard{1, 0};
-        setsockopt(fd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-        close(fd_);
-        fd_ = -1;
-    }
-    void close_now()
-    {
-        close(fd_);
-        fd_ = -1;
-    }
-
-  private:
-    int fd_ = -1;
-};
 
 class DeviceTest : public EndToEnd, public ::testing::WithParamInterface<Device> {
   protected:

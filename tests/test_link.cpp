@@ -5,7 +5,7 @@
 #include "peer.h"
 #include "window_fixture.h"
 
-#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -16,24 +16,10 @@ using namespace osprine_test;
 
 namespace {
 
-std::string emit(GtkWidget *widget, const char *signal)
-{
-    Capture out(1);
-    g_signal_emit_by_name(widget, signal);
-    return out.take();
-}
-
 std::string join(const std::string &address)
 {
     gtk_entry_set_text(GTK_ENTRY(entry_ip), address.c_str());
     return emit(button_join, "pressed");
-}
-
-// Presses and releases button; returns what was printed.
-std::string tap(GtkWidget *button)
-{
-    std::string printed = emit(button, "pressed");
-    return printed + emit(button, "released");
 }
 
 // The stream after the greeting, once a last tap of L has come through
@@ -50,30 +36,6 @@ std::string tokens_received(const Peer &peer, std::size_t expected)
         return "(the last tap is missing) " + stream;
     return stream.substr(0, stream.size() - sentinel.size());
 }
-
-// Connects to peer from a loopback address of its own, so that the peer can
-// tell this connection from the program's.
-class Sentinel {
-  public:
-    Sentinel(const std::string &from, const Peer &peer)
-    {
-        sockaddr_in local{}, remote{};
-        local.sin_family = remote.sin_family = AF_INET;
-        inet_pton(AF_INET, from.c_str(), &local.sin_addr);
-        inet_pton(AF_INET, peer.address().c_str(), &remote.sin_addr);
-        remote.sin_port = htons(kPort);
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (bind(fd_, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0 ||
-            connect(fd_, reinterpret_cast<const sockaddr *>(&remote), sizeof remote) != 0)
-            ADD_FAILURE() << "cannot connect from " << from << " to " << peer.address();
-    }
-    ~Sentinel() { close(fd_); }
-    Sentinel(const Sentinel &) = delete;
-    Sentinel &operator=(const Sentinel &) = delete;
-
-  private:
-    int fd_ = -1;
-};
 
 } // namespace
 
@@ -161,7 +123,7 @@ TEST_P(FailedJoin, PrintsTheErrorAndTheGreetingAndCannotBeRetried)
     Peer late(c.retry);
     EXPECT_EQ(join(c.retry), "");
     // Had the second JOIN connected, its connection would be the first.
-    const Sentinel sentinel("127.0.7.99", late);
+    const RawClient sentinel("127.0.7.99", late.address());
     EXPECT_EQ(late.wait_for_client(5s), "127.0.7.99");
 
     EXPECT_EQ(tap(button2), tap_lines(kAdvance));

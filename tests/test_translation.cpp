@@ -1,8 +1,6 @@
 // The window's texts in the shipped languages, its help texts, and its icon.
 #include "window_fixture.h"
 
-#include <clocale>
-#include <cstdlib>
 #include <libintl.h>
 
 using namespace osprine_test;
@@ -26,17 +24,6 @@ void PrintTo(const Texts &t, std::ostream *os)
 
 GtkWidget **const kPad[] = {&button1, &button4, &button7, &button2, &button5,
                             &button8, &button3, &button6, &button9};
-
-// Selects language the way a user's environment does, with the catalogues
-// the build compiled.
-void use_language(const char *language)
-{
-    setenv("LANGUAGE", language, 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    setlocale(LC_ALL, "");
-    bindtextdomain(GETTEXT_PACKAGE, OSPRINE_BUILD_SHARE "/locale");
-    bind_textdomain_codeset(GETTEXT_PACKAGE, "UTF-8");
-}
 
 class Translation : public ::testing::TestWithParam<Texts> {};
 

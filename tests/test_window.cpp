@@ -85,26 +85,6 @@ const std::map<std::string, std::string> kPadBehaviour = {
     {"R/B", ""},
 };
 
-// Shows the window and waits until everything in it has its place.
-void show_and_lay_out()
-{
-    gtk_widget_show(window1);
-    ASSERT_TRUE(pump_until([] {
-        GtkAllocation pad{}, picture{};
-        gtk_widget_get_allocation(table1, &pad);
-        gtk_widget_get_allocation(image1, &picture);
-        return gtk_widget_get_mapped(window1) && pad.height > 1 && picture.height > 1;
-    }));
-    pump_pending();
-}
-
-GtkAllocation allocation(GtkWidget *widget)
-{
-    GtkAllocation a{};
-    gtk_widget_get_allocation(widget, &a);
-    return a;
-}
-
 int child_int(GtkWidget *container, GtkWidget *child, const char *property)
 {
     int value = 0;
@@ -215,10 +195,7 @@ TEST(WindowTree, EachPadButtonDoesWhatItsLabelSays)
         const std::string label = gtk_button_get_label(GTK_BUTTON(*button));
         SCOPED_TRACE(label);
         EXPECT_TRUE(gtk_button_get_use_underline(GTK_BUTTON(*button)));
-        Capture out(1);
-        g_signal_emit_by_name(*button, "pressed");
-        g_signal_emit_by_name(*button, "released");
-        EXPECT_EQ(out.take(), kPadBehaviour.at(label));
+        EXPECT_EQ(tap(*button), kPadBehaviour.at(label));
     }
 }
 

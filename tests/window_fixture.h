@@ -8,7 +8,22 @@
 #include "interface.h"
 #include "support.h"
 
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
 namespace osprine_test {
+
+// Selects language the way a user's environment does, with the catalogues
+// the build compiled. Before the window is built.
+inline void use_language(const char *language)
+{
+    setenv("LANGUAGE", language, 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setlocale(LC_ALL, "");
+    bindtextdomain(GETTEXT_PACKAGE, OSPRINE_BUILD_SHARE "/locale");
+    bind_textdomain_codeset(GETTEXT_PACKAGE, "UTF-8");
+}
 
 inline void build_window(bool with_pictures = true)
 {
@@ -17,6 +32,39 @@ inline void build_window(bool with_pictures = true)
     if (with_pictures)
         add_pixmap_directory(OSPRINE_BUILD_SHARE "/osprine/pixmaps");
     create_window1();
+}
+
+inline GtkAllocation allocation(GtkWidget *widget)
+{
+    GtkAllocation a{};
+    gtk_widget_get_allocation(widget, &a);
+    return a;
+}
+
+// Shows the window and waits until everything in it has its place.
+inline void show_and_lay_out()
+{
+    gtk_widget_show(window1);
+    ASSERT_TRUE(pump_until([] {
+        return gtk_widget_get_mapped(window1) && allocation(table1).height > 1 &&
+               allocation(image1).height > 1;
+    }));
+    pump_pending();
+}
+
+// Emits a button's signal; what its handlers printed.
+inline std::string emit(GtkWidget *widget, const char *signal)
+{
+    Capture out(1);
+    g_signal_emit_by_name(widget, signal);
+    return out.take();
+}
+
+// Presses and releases button; what was printed.
+inline std::string tap(GtkWidget *button)
+{
+    std::string printed = emit(button, "pressed");
+    return printed + emit(button, "released");
 }
 
 } // namespace osprine_test
