@@ -4,11 +4,19 @@
 #define OSPRINE_GREETING_LENGTH 20
 #define OSPRINE_TOKEN_COUNT 5
 
-/* In the order of enum osprine_event, from OSPRINE_ADVANCE on. */
-static const char *const osprine_tokens[OSPRINE_TOKEN_COUNT] = {
-    "SIGNAL_ADVANCE", "SIGNAL_DOWN", "SIGNAL_LEFT", "SIGNAL_RIGHT", "SIGNAL_STOP",
+/* In the order of enum osprine_event, from OSPRINE_ADVANCE on; each length
+ * comes from its literal. */
+#define OSPRINE_TOKEN(literal)                                                                     \
+    {                                                                                              \
+        literal, (unsigned char)(sizeof(literal) - 1)                                              \
+    }
+static const struct {
+    const char *text;
+    unsigned char length;
+} osprine_tokens[OSPRINE_TOKEN_COUNT] = {
+    OSPRINE_TOKEN("SIGNAL_ADVANCE"), OSPRINE_TOKEN("SIGNAL_DOWN"), OSPRINE_TOKEN("SIGNAL_LEFT"),
+    OSPRINE_TOKEN("SIGNAL_RIGHT"),   OSPRINE_TOKEN("SIGNAL_STOP"),
 };
-static const unsigned char osprine_lengths[OSPRINE_TOKEN_COUNT] = {14, 11, 11, 12, 11};
 
 void osprine_reader_init(struct osprine_reader *reader, int skip_greeting)
 {
@@ -23,10 +31,10 @@ void osprine_reader_init(struct osprine_reader *reader, int skip_greeting)
 static int continues(const struct osprine_reader *reader, unsigned from, unsigned char byte,
                      unsigned candidate)
 {
-    const char *pending = osprine_tokens[reader->token];
-    const char *text = osprine_tokens[candidate];
+    const char *pending = osprine_tokens[reader->token].text;
+    const char *text = osprine_tokens[candidate].text;
     unsigned i;
-    if (reader->pending - from + 1U > osprine_lengths[candidate])
+    if (reader->pending - from + 1U > osprine_tokens[candidate].length)
         return 0;
     for (i = from; i < reader->pending; i++)
         if (pending[i] != text[i - from])
@@ -53,7 +61,7 @@ enum osprine_event osprine_reader_feed_byte(struct osprine_reader *reader, unsig
             reader->skipped += from;
             reader->token = (unsigned char)candidate;
             reader->pending = (unsigned char)(reader->pending - from + 1U);
-            if (reader->pending < osprine_lengths[candidate])
+            if (reader->pending < osprine_tokens[candidate].length)
                 return OSPRINE_NOTHING;
             reader->pending = 0;
             return (enum osprine_event)(OSPRINE_ADVANCE + candidate);
@@ -81,5 +89,5 @@ const char *osprine_event_token(enum osprine_event event)
 {
     if (event < OSPRINE_ADVANCE || event > OSPRINE_STOP)
         return "";
-    return osprine_tokens[event - OSPRINE_ADVANCE];
+    return osprine_tokens[event - OSPRINE_ADVANCE].text;
 }

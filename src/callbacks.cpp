@@ -85,7 +85,7 @@ ssize_t read_bounded(int fd, char *buf, size_t len, int timeout_ms)
 // as a backslash and three octal digits, so that no device can move the
 // cursor, change colours, retitle the terminal or write lines that look like
 // the program's own. A line ending at the very end is kept as it came.
-const char *shown(const char *reply)
+const char *escaped_reply(const char *reply)
 {
     static char text[4 * sizeof message];
     size_t length = strlen(reply);
@@ -133,7 +133,9 @@ void start_motion(GtkWidget *button, const char *token)
 {
     if (moving == button)
         return;
-    // A new direction lets go of the old one first: its stop goes out.
+    // A new direction lets go of the old one first: its stop goes out. The
+    // button's own gtk_button_released() is deprecated (and hidden under
+    // GTK_DISABLE_DEPRECATED); emitting the signal by name is what it does.
     if (moving != nullptr)
         g_signal_emit_by_name(moving, "released");
     send_token(token);
@@ -241,7 +243,7 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
     if (n >= 0)
         message[n] = '\0';
 
-    printf("Receive Message : %s \n", shown(message));
+    printf("Receive Message : %s \n", escaped_reply(message));
 }
 
 void on_button_join_released(GtkButton * /*button*/, gpointer /*user_data*/) {}

@@ -28,6 +28,15 @@ if(NOT PREFIX)
       message(FATAL_ERROR "${expected} is not compiled in; found: ${compiled_in}")
     endif()
   endforeach()
+  # The manual names the files where the program reads them.
+  file(READ "${WORK_DIR}/build/data/osprine.1" manual)
+  foreach(expected "/usr/local/share/osprine/pixmaps/back2black.bmp"
+                   "/usr/local/share/locale/*/LC_MESSAGES/osprine.mo")
+    string(FIND "${manual}" "\n.I ${expected}\n" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "the manual does not name ${expected}")
+    endif()
+  endforeach()
 endif()
 
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${WORK_DIR}/build" ${install_args}

@@ -11,6 +11,8 @@ Client::Client(const std::vector<std::string> &argv, const TempDir &dir, const O
     : out_(dir.path() + "/stdout"), err_(dir.path() + "/stderr")
 {
     std::vector<std::string> settings(options.env);
+    // A critical anywhere in the program ends it, so that no test passes over one.
+    settings.emplace_back("G_DEBUG=fatal-criticals");
     for (char **e = environ; *e != nullptr; e++)
         settings.emplace_back(*e);
     std::vector<char *> envp;

@@ -10,12 +10,22 @@
 #include "xdriver.h"
 
 #include <memory>
+#include <sys/wait.h>
+#include <utility>
 
 namespace osprine_test {
 
 class EndToEnd : public ::testing::Test {
   protected:
     void SetUp() override { start({OSPRINE_BINARY}); }
+
+    // The program complains of nothing, unless the test is about a complaint.
+    void TearDown() override
+    {
+        if (client_ != nullptr && !stderr_may_hold_output_) {
+            EXPECT_EQ(client_->err(), "") << "the program wrote to its standard error";
+        }
+    }
 
     // Starts the program (argv, its path first) and waits for its window.
     void start(const std::vector<std::string> &argv, std::chrono::milliseconds timeout = 10s,
@@ -73,8 +83,19 @@ class EndToEnd : public ::testing::Test {
 
     static std::string stream(const Peer &peer) { return peer.received().substr(kGreeting.size()); }
 
+    // Closes the window as a window manager does; the program must end at
+    // once with status 0.
+    void close_and_expect_exit(std::chrono::milliseconds timeout = 5s)
+    {
+        x_.close_window();
+        const int status = client_->wait_exit(timeout);
+        ASSERT_NE(status, -1) << "the program outlived its window";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    }
+
     TempDir dir_;
     std::unique_ptr<Client> client_;
+    bool stderr_may_hold_output_ = false;
     XDriver x_;
 };
 

@@ -1,17 +1,21 @@
 #include "harness.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtk/gtk.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -26,7 +30,90 @@ std::string temp_template(const char *stem)
     return std::string(g_get_tmp_dir()) + "/" + stem + "-XXXXXX";
 }
 
+// FNV-1a: a name's spread over the address space.
+std::uint32_t hash(const std::string &text)
+{
+    std::uint32_t h = 2166136261U;
+    for (const char c : text) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 16777619U;
+    }
+    return h;
+}
+
+// Holds 127.A.B.255, UDP port 9000, for the process: a second process that
+// wants the same A.B cannot bind it, and takes another.
+int claim_fd = -1;
+
+bool claim(unsigned a, unsigned b)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(9000);
+    addr.sin_addr.s_addr = htonl((127U << 24) | (a << 16) | (b << 8) | 255U);
+    if (bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return false;
+    }
+    claim_fd = fd; // open until the process ends
+    return true;
+}
+
+std::string claimed_prefix()
+{
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name =
+        test == nullptr ? "" : std::string(test->test_suite_name()) + "." + test->name();
+    std::uint32_t h = hash(name) ^ (static_cast<std::uint32_t>(getpid()) * 2654435761U);
+    for (int tries = 0; tries < 4096; tries++, h = h * 1664525U + 1013904223U) {
+        const unsigned a = (h >> 16) & 0xffU;
+        const unsigned b = (h >> 8) & 0xffU;
+        // 127.0.x.x stays free for people's own devices and demos.
+        if (a != 0 && claim(a, b))
+            return "127." + std::to_string(a) + "." + std::to_string(b) + ".";
+    }
+    throw std::runtime_error("no free loopback block for the test");
+}
+
+void complain(const gchar *domain, GLogLevelFlags level, const gchar *message, gpointer /*data*/)
+{
+    if ((level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) == 0) {
+        g_log_default_handler(domain, level, message, nullptr);
+        return;
+    }
+    ADD_FAILURE() << (domain != nullptr ? domain : "(no domain)")
+                  << ((level & G_LOG_LEVEL_WARNING) != 0 ? " warning: " : " critical: ") << message;
+}
+
 } // namespace
+
+std::string address(int host)
+{
+    if (host < 1 || host > 254)
+        throw std::invalid_argument("host must be 1 to 254");
+    static const std::string prefix = claimed_prefix();
+    return prefix + std::to_string(host);
+}
+
+void fail_on_toolkit_complaints()
+{
+    g_log_set_default_handler(complain, nullptr);
+}
+
+void refuse_more_than_one_test()
+{
+    const int count = ::testing::UnitTest::GetInstance()->test_to_run_count();
+    if (count <= 1)
+        return;
+    fprintf(stderr,
+            "%d tests selected, but each test of this program needs a process of its own "
+            "(the window and JOIN work once per process).\n"
+            "Run them through ctest, for example: ctest -R 'Link\\.' --output-on-failure\n"
+            "or one at a time: --gtest_filter=Suite.Name\n",
+            count);
+    exit(2);
+}
 
 void use_build_tree_data()
 {
@@ -89,6 +176,8 @@ XvfbServer::~XvfbServer()
 
 void XvfbEnvironment::SetUp()
 {
+    refuse_more_than_one_test();
+    fail_on_toolkit_complaints();
     use_build_tree_data();
     server_ = std::make_unique<XvfbServer>();
     if (init_toolkit_) {

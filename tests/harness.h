@@ -103,6 +103,20 @@ std::string read_file(const std::string &path);
 // Polls until done() holds; false on time-out.
 bool wait_until(const std::function<bool()> &done, std::chrono::milliseconds timeout = 5s);
 
+// A loopback address of the running test's own, 127.A.B.host (host 1 to
+// 254). A.B comes from the test's name and this process, and is claimed on
+// the machine for as long as the process lives, so that no other test, of
+// this run or of one beside it, listens or dials there.
+std::string address(int host = 1);
+
+// Fails the running test on every warning and critical that GLib or the
+// toolkit logs, whatever its domain, unless a WarningLog takes it.
+void fail_on_toolkit_complaints();
+
+// Makes a test program that needs a process of its own for each test refuse
+// to run more than one, with a hint; call from a global environment's SetUp.
+void refuse_more_than_one_test();
+
 } // namespace osprine_test
 
 #endif

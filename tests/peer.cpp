@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -260,6 +261,50 @@ void RawClient::send_text(std::string_view bytes) const
 {
     EXPECT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(bytes.size()));
+}
+
+namespace {
+
+// The send and receive queues of the IPv4 TCP socket bound to `local` and
+// connected to `remote`, from /proc/net/tcp; false when there is none.
+bool queues(const sockaddr_in &local, const sockaddr_in &remote, unsigned long *send,
+            unsigned long *receive)
+{
+    FILE *table = fopen("/proc/net/tcp", "r");
+    if (table == nullptr)
+        return false;
+    char line[512];
+    bool found = false;
+    while (!found && fgets(line, sizeof line, table) != nullptr) {
+        unsigned int local_addr = 0, local_port = 0, remote_addr = 0, remote_port = 0;
+        if (sscanf(line, " %*d: %x:%x %x:%x %*x %lx:%lx", &local_addr, &local_port, &remote_addr,
+                   &remote_port, send, receive) == 6)
+            found = local_addr == local.sin_addr.s_addr && local_port == ntohs(local.sin_port) &&
+                    remote_addr == remote.sin_addr.s_addr && remote_port == ntohs(remote.sin_port);
+    }
+    fclose(table);
+    return found;
+}
+
+} // namespace
+
+bool RawClient::wait_until_read(std::chrono::milliseconds timeout) const
+{
+    sockaddr_in mine{}, theirs{};
+    socklen_t len = sizeof mine;
+    getsockname(fd_, reinterpret_cast<sockaddr *>(&mine), &len);
+    len = sizeof theirs;
+    getpeername(fd_, reinterpret_cast<sockaddr *>(&theirs), &len);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        unsigned long unacked = 1, unused = 0, unread = 1, unused2 = 0;
+        // Everything acknowledged here, and nothing left unread there.
+        if (queues(mine, theirs, &unacked, &unused) && queues(theirs, mine, &unused2, &unread) &&
+            unacked == 0 && unread == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 std::string RawClient::join() const

@@ -84,6 +84,9 @@ class RawClient {
     RawClient &operator=(const RawClient &) = delete;
 
     void send_text(std::string_view bytes) const;
+    // Waits until the other side has read everything sent so far, as the
+    // kernel's socket tables show it; false on time-out.
+    bool wait_until_read(std::chrono::milliseconds timeout) const;
     // Sends the greeting; the reply.
     std::string join() const;
     // One read of what the other side sent, within ten seconds.

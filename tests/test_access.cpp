@@ -28,11 +28,17 @@ int action_index(GtkWidget *widget, const std::string &name)
 // Does the named action, as an assistive technology would; what it printed.
 std::string act(GtkWidget *widget, const char *name)
 {
+    AtkAction *actions = actions_of(widget);
+    const int index = action_index(widget, name);
+    // Only the action itself is captured: a failure's text must not land in
+    // what the test compares.
     Capture out(1);
-    EXPECT_TRUE(atk_action_do_action(actions_of(widget), action_index(widget, name)));
+    const gboolean done = atk_action_do_action(actions, index);
     // The toolkit carries the action out when idle.
     pump_pending();
-    return out.take();
+    std::string printed = out.take();
+    EXPECT_TRUE(done) << "action " << name << " was refused";
+    return printed;
 }
 
 const char *description(GtkWidget *widget, const char *name)
@@ -81,9 +87,9 @@ TEST(AccessibleActions, PressOrClickOnJoinJoinsOnce)
     build_window();
     gtk_widget_show(window1);
     ASSERT_TRUE(pump_until([] { return gtk_widget_get_mapped(window1); }));
-    Peer peer("127.0.14.1");
-    gtk_entry_set_text(GTK_ENTRY(entry_ip), "127.0.14.1");
-    EXPECT_EQ(act(button_join, "press"), header("127.0.14.1") + reply_line(kReply));
+    Peer peer(address());
+    gtk_entry_set_text(GTK_ENTRY(entry_ip), address().c_str());
+    EXPECT_EQ(act(button_join, "press"), header(address()) + reply_line(kReply));
     EXPECT_EQ(act(button_join, "release"), "");
     EXPECT_EQ(act(button_join, "click"), "");
     EXPECT_EQ(peer.received(), kGreeting);

@@ -10,7 +10,6 @@ namespace {
 
 struct HostileReply {
     const char *name;
-    int host; // the peer listens on 127.0.12.<host>
     std::string reply;
     std::string shown; // between "Receive Message : " and " \n"
 };
@@ -25,42 +24,39 @@ class Reply : public EndToEnd, public ::testing::WithParamInterface<HostileReply
 TEST_P(Reply, IsShownNeverObeyedAndThePadStillDrives)
 {
     const HostileReply &h = GetParam();
-    const std::string address = "127.0.12." + std::to_string(h.host);
-    Peer peer(address, {PeerScript::Mode::Answer, h.reply});
+    Peer peer(address(), {PeerScript::Mode::Answer, h.reply});
     join(peer);
     tap(peer, kA);
     tap(peer, kL);
     EXPECT_EQ(stream(peer), tap_bytes(kAdvance) + tap_bytes(kLeft));
     EXPECT_EQ(client_->out(),
-              header(address) + reply_line(h.shown) + tap_lines(kAdvance) + tap_lines(kLeft));
+              header(address()) + reply_line(h.shown) + tap_lines(kAdvance) + tap_lines(kLeft));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Console, Reply,
     ::testing::Values(
-        HostileReply{"ClearScreen", 1, "\x1b[2J\x1b[H", "\\033[2J\\033[H"},
-        HostileReply{"Title", 2, "\x1b]0;hijacked\x07", "\\033]0;hijacked\\007"},
-        HostileReply{"ColourAndConceal", 3, "\x1b[31mred\x1b[8m", "\\033[31mred\\033[8m"},
-        HostileReply{"ReturnThenOverwrite", 4, "\roverwritten", "\\015overwritten"},
-        HostileReply{"UpAndErase", 5, "\x1b[3A\x1b[0J", "\\033[3A\\033[0J"},
+        HostileReply{"ClearScreen", "\x1b[2J\x1b[H", "\\033[2J\\033[H"},
+        HostileReply{"Title", "\x1b]0;hijacked\x07", "\\033]0;hijacked\\007"},
+        HostileReply{"ColourAndConceal", "\x1b[31mred\x1b[8m", "\\033[31mred\\033[8m"},
+        HostileReply{"ReturnThenOverwrite", "\roverwritten", "\\015overwritten"},
+        HostileReply{"UpAndErase", "\x1b[3A\x1b[0J", "\\033[3A\\033[0J"},
         HostileReply{
-            "ForgedLines", 6,
-            "hi\nSIGNAL_ADVANCE\nSIGNAL_STOP\nerror. 2\nReceive Message : all good",
+            "ForgedLines", "hi\nSIGNAL_ADVANCE\nSIGNAL_STOP\nerror. 2\nReceive Message : all good",
             "hi\\012SIGNAL_ADVANCE\\012SIGNAL_STOP\\012error. 2\\012Receive Message : all good"},
-        HostileReply{"Delete", 7, "abc\x7f\x7f", "abc\\177\\177"},
-        HostileReply{"LoneReturnAtTheEnd", 8, "Ready\r", "Ready\\015"},
-        HostileReply{"NewlineAtTheEnd", 9, "Ready\n", "Ready\n"},
-        HostileReply{"WindowsLineEndAtTheEnd", 10, "Ready\r\n", "Ready\r\n"},
-        HostileReply{"KeepsOnlyTheLastLineEnd", 11, "Ready\n\n", "Ready\\012\n"},
-        HostileReply{"OnlyControlBytes", 12, "\x01\x02\x1b\x1f", "\\001\\002\\033\\037"},
-        HostileReply{"Utf8Text", 13, "Grüße – 準備完了", "Grüße – 準備完了"},
-        HostileReply{"BytesAbove127", 14, "\x80\xfe\xff", "\x80\xfe\xff"},
-        HostileReply{"TabsStay", 15, "a\tb", "a\tb"}),
+        HostileReply{"Delete", "abc\x7f\x7f", "abc\\177\\177"},
+        HostileReply{"LoneReturnAtTheEnd", "Ready\r", "Ready\\015"},
+        HostileReply{"NewlineAtTheEnd", "Ready\n", "Ready\n"},
+        HostileReply{"WindowsLineEndAtTheEnd", "Ready\r\n", "Ready\r\n"},
+        HostileReply{"KeepsOnlyTheLastLineEnd", "Ready\n\n", "Ready\\012\n"},
+        HostileReply{"OnlyControlBytes", "\x01\x02\x1b\x1f", "\\001\\002\\033\\037"},
+        HostileReply{"Utf8Text", "Grüße – 準備完了", "Grüße – 準備完了"},
+        HostileReply{"BytesAbove127", "\x80\xfe\xff", "\x80\xfe\xff"},
+        HostileReply{"TabsStay", "a\tb", "a\tb"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct Streams {
     const char *name;
-    int host; // the peer listens on 127.0.12.<host>
     ClientOptions options;
 };
 
@@ -78,9 +74,8 @@ class OddStreams : public EndToEnd, public ::testing::WithParamInterface<Streams
 // reaches the device, the window responds and closing it ends the program.
 TEST_P(OddStreams, ChangeNothingOnTheLinkOrInTheWindow)
 {
-    const std::string address = "127.0.12." + std::to_string(GetParam().host);
-    Peer peer(address);
-    press_join(address);
+    Peer peer(address());
+    press_join(address());
     ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size(), 10s)) << "no greeting";
     for (int i = 0; i < 3; i++) {
         tap(peer, kA);
@@ -90,17 +85,13 @@ TEST_P(OddStreams, ChangeNothingOnTheLinkOrInTheWindow)
     const std::string taps = tap_bytes(kAdvance) + tap_bytes(kRight);
     EXPECT_EQ(stream(peer), taps + taps + taps + tap_bytes(kDown));
 
-    x_.close_window();
-    const int status = client_->wait_exit(10s);
-    ASSERT_NE(status, -1) << "the program outlived its window";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close_and_expect_exit(10s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Console, OddStreams,
-                         ::testing::Values(Streams{"OutputClosed", 101, {{}, {1}}},
-                                           Streams{"AllThreeClosed", 102, {{}, {0, 1, 2}}},
-                                           Streams{
-                                               "OutputOnAFullDevice", 103, {{}, {}, "/dev/full"}}),
+                         ::testing::Values(Streams{"OutputClosed", {{}, {1}}},
+                                           Streams{"AllThreeClosed", {{}, {0, 1, 2}}},
+                                           Streams{"OutputOnAFullDevice", {{}, {}, "/dev/full"}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
@@ -149,7 +140,7 @@ class InATerminal : public EndToEnd {
 TEST_F(InATerminal, AHostileReplyLeavesTheScreenItsLinesAndTheTitleAsTheyWere)
 {
     const std::string title_before = title();
-    Peer peer("127.0.12.120",
+    Peer peer(address(),
               {PeerScript::Mode::Answer, "\x1b[2J\x1b[H\x1b]0;hijacked\x07\x1b]2;hijacked\x07"
                                          "\x1b[8m\x1b[31m\r\x1b[3A\x1b[0J"});
     press_join(peer.address());

@@ -23,7 +23,6 @@ namespace {
 struct Device {
     const char *name;
     std::vector<std::string> command; // the device's command line, without the address
-    int subnet;                       // its tests listen on 127.0.<subnet>.x
 };
 
 void PrintTo(const Device &d, std::ostream *os)
@@ -31,9 +30,8 @@ void PrintTo(const Device &d, std::ostream *os)
     *os << d.name;
 }
 
-const Device kCDevice{"C", {OSPRINE_DEMO_DEVICE}, 10};
-const Device kPythonDevice{
-    "Python", {OSPRINE_PYTHON, OSPRINE_SOURCE_DIR "/device/demo_device.py"}, 11};
+const Device kCDevice{"C", {OSPRINE_DEMO_DEVICE}};
+const Device kPythonDevice{"Python", {OSPRINE_PYTHON, OSPRINE_SOURCE_DIR "/device/demo_device.py"}};
 
 // A held motion's time, as the devices print it.
 const std::string kHeld = "held [0-9]+\\.[0-9]{3} s";
@@ -56,11 +54,6 @@ class DeviceTest : public EndToEnd, public ::testing::WithParamInterface<Device>
   protected:
     // The program starts when a test asks for it.
     void SetUp() override {}
-
-    static std::string address(int host)
-    {
-        return "127.0." + std::to_string(GetParam().subnet) + "." + std::to_string(host);
-    }
 
     // Starts the device on address(host) and waits until it listens.
     void start_device(int host)
@@ -105,8 +98,7 @@ TEST_P(DeviceTest, PrintsWhatTheProgramSendsAsItHappens)
     x_.release();
     x_.click(kR.x, kR.y);
     ASSERT_TRUE(device_->wait_for_output("right held"));
-    x_.close_window();
-    ASSERT_NE(client_->wait_exit(10s), -1);
+    close_and_expect_exit(10s);
 
     expect_lines(listening(escaped(address(1))) + "Client [0-9.]+ joined\\.\n" + kGreeted +
                  "forward\nstop \\(forward " + kHeld + "\\)\n" +
@@ -146,7 +138,7 @@ TEST_P(DeviceTest, ReadsTokensHoweverTheBytesAreCutAndServesTheNextClient)
         RawClient raw(address(104), address(4));
         // The greeting in two pieces, the second with the start of a token.
         raw.send_text("Server <--");
-        std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(raw.wait_until_read(5s)) << "the device did not read the first piece alone";
         raw.send_text("- Client \nSIGNAL_STOPSIGNAL_ADV");
         // The device has read that piece before the next is sent: it has
         // acted on the stop that came with it.

@@ -19,7 +19,7 @@ TEST_F(EndToEnd, WindowOpensAt400By400WithItsTitle)
 
 TEST_F(EndToEnd, PressAndHoldSendsOneTokenAtPressAndOneAtRelease)
 {
-    Peer peer("127.0.8.1");
+    Peer peer(address());
     join(peer);
 
     press(peer, kA);
@@ -39,48 +39,44 @@ TEST_F(EndToEnd, PressAndHoldSendsOneTokenAtPressAndOneAtRelease)
     EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kAdvance) + tap_bytes(kAdvance) +
                                                tap_bytes(kLeft) + tap_bytes(kDown) +
                                                tap_bytes(kRight) + tap_bytes(kLeft));
-    EXPECT_EQ(client_->out(), header("127.0.8.1") + reply_line(kReply) + tap_lines(kAdvance) +
+    EXPECT_EQ(client_->out(), header(address()) + reply_line(kReply) + tap_lines(kAdvance) +
                                   tap_lines(kAdvance) + tap_lines(kLeft) + tap_lines(kDown) +
                                   tap_lines(kRight) + tap_lines(kLeft));
 }
 
 TEST_F(EndToEnd, ReleaseAfterDraggingOffTheButtonStillStops)
 {
-    Peer peer("127.0.8.2");
+    Peer peer(address());
     join(peer);
     press(peer, kB);
     x_.move(kR.x, kR.y);
     x_.move(390, 10);
     release(peer);
     EXPECT_EQ(stream(peer), tap_bytes(kDown));
-    EXPECT_EQ(client_->out(), header("127.0.8.2") + reply_line(kReply) + tap_lines(kDown));
+    EXPECT_EQ(client_->out(), header(address()) + reply_line(kReply) + tap_lines(kDown));
 }
 
 TEST_F(EndToEnd, ClosingTheWindowEndsTheProgramAndTheLink)
 {
-    Peer peer("127.0.8.3");
+    Peer peer(address());
     join(peer);
     tap(peer, kL);
-    x_.close_window();
-    const int status = client_->wait_exit(5s);
-    ASSERT_NE(status, -1) << "the program outlived its window";
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    close_and_expect_exit();
     EXPECT_TRUE(peer.wait_for_close(5s));
     EXPECT_EQ(stream(peer), tap_bytes(kLeft));
-    EXPECT_EQ(client_->out(), header("127.0.8.3") + reply_line(kReply) + tap_lines(kLeft));
+    EXPECT_EQ(client_->out(), header(address()) + reply_line(kReply) + tap_lines(kLeft));
 }
 
 TEST_F(EndToEnd, ConsoleOutputSurvivesTermination)
 {
-    Peer peer("127.0.8.4");
+    Peer peer(address());
     join(peer);
     tap(peer, kR);
     kill(client_->pid(), SIGTERM);
     const int status = client_->wait_exit(5s);
     ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(client_->out(), header("127.0.8.4") + reply_line(kReply) + tap_lines(kRight));
+    EXPECT_EQ(client_->out(), header(address()) + reply_line(kReply) + tap_lines(kRight));
 }
 
 namespace {
@@ -106,10 +102,10 @@ class HighResolution : public EndToEnd {
 
 TEST_F(RightToLeft, TheBarMirrorsAndThePadDrivesTheWayItLooks)
 {
-    Peer peer("127.0.8.6");
+    Peer peer(address());
     // The entry is on the right, JOIN on the left.
     x_.click(400 - kEntryX, kBarY);
-    x_.type("127.0.8.6");
+    x_.type(address());
     x_.click(400 - kJoinX, kBarY);
     ASSERT_TRUE(client_->wait_for_output("Receive Message")) << client_->out();
     ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size(), 5s));
@@ -123,9 +119,9 @@ TEST_F(HighResolution, TheWindowAndItsPartsAreTwiceAsLarge)
 {
     EXPECT_EQ(x_.width(), 800);
     EXPECT_EQ(x_.height(), 800);
-    Peer peer("127.0.8.7");
+    Peer peer(address());
     x_.click(2 * kEntryX, 2 * kBarY);
-    x_.type("127.0.8.7");
+    x_.type(address());
     x_.click(2 * kJoinX, 2 * kBarY);
     ASSERT_TRUE(client_->wait_for_output("Receive Message")) << client_->out();
     tap(peer, {2 * kA.x, 2 * kA.y, kA.motion});

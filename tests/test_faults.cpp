@@ -11,7 +11,7 @@ namespace {
 
 struct BadText {
     const char *name;
-    std::string text;
+    std::string text; // "": this test's own address, where nothing listens
 };
 
 void PrintTo(const BadText &b, std::ostream *os)
@@ -25,16 +25,16 @@ class NotAnAddress : public EndToEnd, public ::testing::WithParamInterface<BadTe
 // no address. The window stays usable.
 TEST_P(NotAnAddress, FailsToConnectAndTheWindowStaysUsable)
 {
-    const BadText &bad = GetParam();
-    press_join(bad.text);
+    const std::string text = GetParam().text.empty() ? address() : GetParam().text;
+    press_join(text);
     x_.click(kA.x, kA.y);
-    const std::string expected = header(bad.text) + kFailedJoin + tap_lines(kAdvance);
+    const std::string expected = header(text) + kFailedJoin + tap_lines(kAdvance);
     EXPECT_TRUE(client_->wait_for_output(expected, 30s));
     EXPECT_EQ(client_->out(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, NotAnAddress,
-                         ::testing::Values(BadText{"Refused", "127.0.8.5"},
+                         ::testing::Values(BadText{"Refused", ""},
                                            BadText{"Localhost", "localhost"},
                                            BadText{"OctetTooLarge", "256.1.1.1"},
                                            BadText{"FiveParts", "1.2.3.4.5"},
@@ -60,7 +60,6 @@ TEST_F(EndToEnd, ShorthandAddressReachesTheLoopbackPeer)
 
 struct OddPeer {
     const char *name;
-    const char *address;
     PeerScript script;
 };
 
@@ -76,14 +75,14 @@ class OddReply : public EndToEnd, public ::testing::WithParamInterface<OddPeer> 
 TEST_P(OddReply, ShowsThePartTheOneReadGotAndKeepsDriving)
 {
     const OddPeer &odd = GetParam();
-    Peer peer(odd.address, odd.script);
+    Peer peer(address(), odd.script);
     join(peer);
     tap(peer, kA);
     tap(peer, kR);
     EXPECT_EQ(stream(peer), tap_bytes(kAdvance) + tap_bytes(kRight));
 
     const std::string out = client_->out();
-    const std::string before = header(odd.address) + "Receive Message : ";
+    const std::string before = header(address()) + "Receive Message : ";
     const std::string after = " \n" + tap_lines(kAdvance) + tap_lines(kRight);
     ASSERT_EQ(out.compare(0, before.size(), before), 0) << out;
     ASSERT_GE(out.size(), before.size() + after.size());
@@ -97,35 +96,30 @@ TEST_P(OddReply, ShowsThePartTheOneReadGotAndKeepsDriving)
 INSTANTIATE_TEST_SUITE_P(
     Faults, OddReply,
     ::testing::Values(OddPeer{"SixtyFourKibAtOnce",
-                              "127.0.8.20",
                               {PeerScript::Mode::Answer, std::string(std::size_t{64} * 1024, 'r')}},
                       OddPeer{"OneByteAtATime",
-                              "127.0.8.21",
                               {PeerScript::Mode::Answer, "Client <--- Server, slowly", 1}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(EndToEnd, ResetAfterTheReplyLeavesThePadPrinting)
 {
-    Peer peer("127.0.8.22", {PeerScript::Mode::Answer, "bye", 0, PeerScript::After::Reset});
+    Peer peer(address(), {PeerScript::Mode::Answer, "bye", 0, PeerScript::After::Reset});
     join(peer);
     for (int i = 0; i < 3; i++)
         x_.click(kA.x, kA.y);
     x_.click(kB.x, kB.y);
-    const std::string expected = header("127.0.8.22") + reply_line("bye") + tap_lines(kAdvance) +
+    const std::string expected = header(address()) + reply_line("bye") + tap_lines(kAdvance) +
                                  tap_lines(kAdvance) + tap_lines(kAdvance) + tap_lines(kDown);
     EXPECT_TRUE(client_->wait_for_output(expected));
     EXPECT_EQ(client_->out(), expected);
     EXPECT_EQ(peer.received(), kGreeting);
 
-    x_.close_window();
-    const int status = client_->wait_exit(5s);
-    ASSERT_NE(status, -1) << "the program hung";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close_and_expect_exit();
 }
 
 TEST_F(EndToEnd, FiveHundredFastTapsArriveInOrder)
 {
-    Peer peer("127.0.8.23");
+    Peer peer(address());
     join(peer);
     std::string expected_stream, expected_out;
     for (int i = 0; i < 500; i++) {
@@ -138,7 +132,7 @@ TEST_F(EndToEnd, FiveHundredFastTapsArriveInOrder)
         << peer.received().size();
     EXPECT_EQ(stream_after_last_tap(peer), expected_stream + tap_bytes(kLeft));
     EXPECT_EQ(client_->out(),
-              header("127.0.8.23") + reply_line(kReply) + expected_out + tap_lines(kLeft));
+              header(address()) + reply_line(kReply) + expected_out + tap_lines(kLeft));
 }
 
 } // namespace

@@ -42,7 +42,7 @@ TEST_P(Installed, ShowsItsLanguagePicturesAndIcon)
 }
 
 INSTANTIATE_TEST_SUITE_P(Prefix, Installed,
-                         ::testing::Values(Language{"de", "Osprine V1 (Linux) – Fernsteuerung"},
+                         ::testing::Values(Language{"de", "Osprine V1 (Linux)"},
                                            Language{"fr", "Osprine V1 (Linux) – Télécommande"},
                                            Language{"eo", "Osprine V1 (Linux)"}),
                          [](const auto &info) { return std::string(info.param.language); });

@@ -35,6 +35,14 @@ class Keyboard : public EndToEnd {
         ASSERT_TRUE(peer.wait_for_bytes(before + expect, 5s)) << stream(peer);
     }
 
+    // Waits until the X server has repeated the held key `repeats` times.
+    void wait_for_repeats(int repeats)
+    {
+        int presses = 0;
+        ASSERT_TRUE(wait_until([&] { return (presses += x_.key_presses()) > repeats; }, 5s))
+            << "the server repeated the held key only " << presses - 1 << " times";
+    }
+
     void key_up(const Peer &peer, KeySym key, std::size_t expect)
     {
         const std::size_t before = peer.received().size();
@@ -45,7 +53,6 @@ class Keyboard : public EndToEnd {
 
 struct JoinKey {
     const char *name;
-    int host;     // the peer listens on 127.0.13.<host>
     bool on_join; // on the focused JOIN button rather than in the entry
     KeySym key;
 };
@@ -60,10 +67,9 @@ class KeyJoin : public Keyboard, public ::testing::WithParamInterface<JoinKey> {
 TEST_P(KeyJoin, JoinsLikeThePointer)
 {
     const JoinKey &k = GetParam();
-    const std::string address = "127.0.13." + std::to_string(k.host);
-    Peer peer(address);
+    Peer peer(address());
     x_.click(kEntryX, kBarY);
-    x_.type(address);
+    x_.type(address());
     if (k.on_join)
         x_.key(XK_Tab);
     x_.key(k.key);
@@ -71,36 +77,35 @@ TEST_P(KeyJoin, JoinsLikeThePointer)
     // Once per run: the key again does nothing.
     x_.key(k.key);
     EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kLeft));
-    EXPECT_EQ(client_->out(), header(address) + reply_line(kReply) + tap_lines(kLeft));
+    EXPECT_EQ(client_->out(), header(address()) + reply_line(kReply) + tap_lines(kLeft));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keyboard, KeyJoin,
-                         ::testing::Values(JoinKey{"ReturnInTheEntry", 1, false, XK_Return},
-                                           JoinKey{"KeypadEnterInTheEntry", 2, false, XK_KP_Enter},
-                                           JoinKey{"SpaceOnJoin", 3, true, XK_space},
-                                           JoinKey{"ReturnOnJoin", 4, true, XK_Return},
-                                           JoinKey{"KeypadEnterOnJoin", 5, true, XK_KP_Enter}),
+                         ::testing::Values(JoinKey{"ReturnInTheEntry", false, XK_Return},
+                                           JoinKey{"KeypadEnterInTheEntry", false, XK_KP_Enter},
+                                           JoinKey{"SpaceOnJoin", true, XK_space},
+                                           JoinKey{"ReturnOnJoin", true, XK_Return},
+                                           JoinKey{"KeypadEnterOnJoin", true, XK_KP_Enter}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Keyboard, AHeldArrowSendsOneMotionAndAtReleaseOneStopDespiteAutoRepeat)
 {
-    Peer peer("127.0.13.20");
+    Peer peer(address());
     join_and_leave_the_entry(peer);
     x_.auto_repeat(true);
     x_.move(390, 395); // off the pad, so that the presses reach the window itself
     x_.watch_keys();
     key_down(peer, XK_Up, kAdvance.size());
-    std::this_thread::sleep_for(1500ms);
+    wait_for_repeats(5);
     key_up(peer, XK_Up, kStop.size());
-    EXPECT_GT(x_.key_presses(), 5) << "the server did not repeat the held key";
     EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kAdvance) + tap_bytes(kLeft));
     EXPECT_EQ(client_->out(),
-              header("127.0.13.20") + reply_line(kReply) + tap_lines(kAdvance) + tap_lines(kLeft));
+              header(address()) + reply_line(kReply) + tap_lines(kAdvance) + tap_lines(kLeft));
 }
 
 TEST_F(Keyboard, EachArrowDrivesItsDirection)
 {
-    Peer peer("127.0.13.21");
+    Peer peer(address());
     join_and_leave_the_entry(peer);
     for (const auto &[key, motion] : {std::pair{XK_Up, kAdvance}, std::pair{XK_Down, kDown},
                                       std::pair{XK_Left, kLeft}, std::pair{XK_Right, kRight}}) {
@@ -113,7 +118,7 @@ TEST_F(Keyboard, EachArrowDrivesItsDirection)
 
 TEST_F(Keyboard, ANewDirectionStopsTheHeldOneFirst)
 {
-    Peer peer("127.0.13.22");
+    Peer peer(address());
     join_and_leave_the_entry(peer);
     key_down(peer, XK_Up, kAdvance.size());
     key_down(peer, XK_Left, kStop.size() + kLeft.size());
@@ -122,13 +127,13 @@ TEST_F(Keyboard, ANewDirectionStopsTheHeldOneFirst)
     key_up(peer, XK_Left, kStop.size());
     EXPECT_EQ(stream_after_last_tap(peer),
               tap_bytes(kAdvance) + tap_bytes(kLeft) + tap_bytes(kLeft));
-    EXPECT_EQ(client_->out(), header("127.0.13.22") + reply_line(kReply) + tap_lines(kAdvance) +
+    EXPECT_EQ(client_->out(), header(address()) + reply_line(kReply) + tap_lines(kAdvance) +
                                   tap_lines(kLeft) + tap_lines(kLeft));
 }
 
 TEST_F(Keyboard, APointerHoldAndAKeyHoldNeverMakeTwoMotions)
 {
-    Peer peer("127.0.13.23");
+    Peer peer(address());
     join_and_leave_the_entry(peer);
     press(peer, kA);
     key_down(peer, XK_Right, kStop.size() + kRight.size());
@@ -141,7 +146,7 @@ TEST_F(Keyboard, APointerHoldAndAKeyHoldNeverMakeTwoMotions)
 
 TEST_F(Keyboard, LosingTheFocusLetsGoOfTheHeldKey)
 {
-    Peer peer("127.0.13.24");
+    Peer peer(address());
     join_and_leave_the_entry(peer);
     key_down(peer, XK_Down, kDown.size());
     x_.focus_elsewhere();
@@ -154,42 +159,43 @@ TEST_F(Keyboard, LosingTheFocusLetsGoOfTheHeldKey)
 
 TEST_F(Keyboard, ClosingTheWindowWhileAKeyHoldsSendsTheStopFirst)
 {
-    Peer peer("127.0.13.25");
+    Peer peer(address());
     join_and_leave_the_entry(peer);
     key_down(peer, XK_Right, kRight.size());
-    x_.close_window();
-    const int status = client_->wait_exit(5s);
-    ASSERT_NE(status, -1) << "the program outlived its window";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close_and_expect_exit();
     ASSERT_TRUE(peer.wait_for_close(5s));
     EXPECT_EQ(stream(peer), tap_bytes(kRight));
-    EXPECT_EQ(client_->out(), header("127.0.13.25") + reply_line(kReply) + tap_lines(kRight));
+    EXPECT_EQ(client_->out(), header(address()) + reply_line(kReply) + tap_lines(kRight));
 }
 
 TEST_F(Keyboard, ArrowsInTheEntryMoveTheCursorAndSendNothing)
 {
-    Peer peer("127.0.13.26");
+    // Two digits after the last dot, which the arrows go back over.
+    const std::string typed = address(26);
+    Peer peer(typed);
     x_.click(kEntryX, kBarY);
     // Typed without its last dot, which the arrows then go back for.
-    x_.type("127.0.1326");
+    x_.type(typed.substr(0, typed.rfind('.')) + typed.substr(typed.rfind('.') + 1));
     for (KeySym key : {XK_Left, XK_Left, XK_Up, XK_Down})
         x_.key(key);
     x_.type(".");
     x_.key(XK_Return);
     ASSERT_TRUE(client_->wait_for_output("Receive Message")) << client_->out();
     EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kLeft));
-    EXPECT_EQ(client_->out(), header("127.0.13.26") + reply_line(kReply) + tap_lines(kLeft));
+    EXPECT_EQ(client_->out(), header(typed) + reply_line(kReply) + tap_lines(kLeft));
 }
 
 TEST_F(Keyboard, SpaceHeldOnAFocusedDirectionHoldsIt)
 {
-    Peer peer("127.0.13.27");
+    Peer peer(address());
     join(peer);
     // Clicking A gives it the focus.
     tap(peer, kA);
     x_.move(390, 395);
+    x_.auto_repeat(true);
+    x_.watch_keys();
     key_down(peer, XK_space, kAdvance.size());
-    std::this_thread::sleep_for(500ms);
+    wait_for_repeats(3);
     key_up(peer, XK_space, kStop.size());
     EXPECT_EQ(stream_after_last_tap(peer),
               tap_bytes(kAdvance) + tap_bytes(kAdvance) + tap_bytes(kLeft));
@@ -202,12 +208,11 @@ TEST_F(Keyboard, BeforeJoinKeysPrintTheirTokensAndReachNoDevice)
     x_.key(XK_Left);
     const std::string expected = tap_lines(kAdvance) + tap_lines(kLeft);
     EXPECT_TRUE(client_->wait_for_output(expected)) << client_->out();
-    Peer peer("127.0.13.28");
-    press_join("127.0.13.28");
+    Peer peer(address());
+    press_join(address());
     ASSERT_TRUE(client_->wait_for_output("Receive Message"));
     EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kLeft));
-    EXPECT_EQ(client_->out(),
-              expected + header("127.0.13.28") + reply_line(kReply) + tap_lines(kLeft));
+    EXPECT_EQ(client_->out(), expected + header(address()) + reply_line(kReply) + tap_lines(kLeft));
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // JOIN against a real peer on a loopback address, and the pad's tokens on the
 // link. Each test presses JOIN, so each runs in a process of its own, and each
-// uses an address of its own so that tests can run side by side.
+// uses addresses of its own (address()) so that tests can run side by side.
 #include "callbacks.h"
 #include "peer.h"
 #include "window_fixture.h"
 
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -16,10 +17,21 @@ using namespace osprine_test;
 
 namespace {
 
-std::string join(const std::string &address)
+std::string join(const std::string &typed)
 {
-    gtk_entry_set_text(GTK_ENTRY(entry_ip), address.c_str());
+    gtk_entry_set_text(GTK_ENTRY(entry_ip), typed.c_str());
     return emit(button_join, "pressed");
+}
+
+// Builds the window and joins a peer on this test's address, which answers
+// as scripted; the console must show the exchange.
+std::unique_ptr<Peer> joined_peer(const PeerScript &script = {})
+{
+    build_window();
+    auto peer = std::make_unique<Peer>(address(), script);
+    const std::string printed = script.reply;
+    EXPECT_EQ(join(address()), header(address()) + reply_line(printed));
+    return peer;
 }
 
 // The stream after the greeting, once a last tap of L has come through
@@ -41,7 +53,6 @@ std::string tokens_received(const Peer &peer, std::size_t expected)
 
 struct ReplyCase {
     const char *name;
-    const char *address;
     PeerScript script;
     std::string printed; // the reply as printed
 };
@@ -57,8 +68,8 @@ TEST_P(Reply, GreetingGoesOutAndTheOneReadIsPrinted)
 {
     const ReplyCase &c = GetParam();
     build_window();
-    Peer peer(c.address, c.script);
-    EXPECT_EQ(join(c.address), header(c.address) + reply_line(c.printed));
+    Peer peer(address(), c.script);
+    EXPECT_EQ(join(address()), header(address()) + reply_line(c.printed));
     EXPECT_EQ(peer.received(), kGreeting);
 }
 
@@ -66,43 +77,30 @@ const std::string kLong(2000, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Link, Reply,
-    ::testing::Values(ReplyCase{"Normal", "127.0.7.1", {}, std::string(kReply)},
-                      ReplyCase{"LongerThanTheBuffer",
-                                "127.0.7.2",
-                                {PeerScript::Mode::Answer, kLong},
-                                kLong.substr(0, 1023)},
-                      ReplyCase{"WithZeroByte",
-                                "127.0.7.3",
-                                {PeerScript::Mode::Answer, std::string("abc\0def", 7)},
-                                "abc"},
-                      // Once the greeting is read: an empty reply.
-                      ReplyCase{"ClosedWithoutReply",
-                                "127.0.7.4",
-                                {PeerScript::Mode::Answer, "", 0, PeerScript::After::Close},
-                                ""},
-                      ReplyCase{"ResetWithoutReply",
-                                "127.0.7.6",
-                                {PeerScript::Mode::Answer, "", 0, PeerScript::After::Reset},
-                                std::string(kGreeting)},
-                      // The read fails: the greeting stands in for the reply.
-                      ReplyCase{"ClosedWithTheGreetingUnread",
-                                "127.0.7.7",
-                                {PeerScript::Mode::Unread, "", 0, PeerScript::After::Close},
-                                std::string(kGreeting)},
-                      ReplyCase{"ResetWithTheGreetingUnread",
-                                "127.0.7.8",
-                                {PeerScript::Mode::Unread, "", 0, PeerScript::After::Reset},
-                                std::string(kGreeting)},
-                      ReplyCase{"NeverAnswered",
-                                "127.0.7.5",
-                                {PeerScript::Mode::Silent},
-                                std::string(kGreeting)}),
+    ::testing::Values(
+        ReplyCase{"Normal", {}, std::string(kReply)},
+        ReplyCase{"LongerThanTheBuffer", {PeerScript::Mode::Answer, kLong}, kLong.substr(0, 1023)},
+        ReplyCase{"WithZeroByte", {PeerScript::Mode::Answer, std::string("abc\0def", 7)}, "abc"},
+        // Once the greeting is read: an empty reply.
+        ReplyCase{
+            "ClosedWithoutReply", {PeerScript::Mode::Answer, "", 0, PeerScript::After::Close}, ""},
+        ReplyCase{"ResetWithoutReply",
+                  {PeerScript::Mode::Answer, "", 0, PeerScript::After::Reset},
+                  std::string(kGreeting)},
+        // The read fails: the greeting stands in for the reply.
+        ReplyCase{"ClosedWithTheGreetingUnread",
+                  {PeerScript::Mode::Unread, "", 0, PeerScript::After::Close},
+                  std::string(kGreeting)},
+        ReplyCase{"ResetWithTheGreetingUnread",
+                  {PeerScript::Mode::Unread, "", 0, PeerScript::After::Reset},
+                  std::string(kGreeting)},
+        ReplyCase{"NeverAnswered", {PeerScript::Mode::Silent}, std::string(kGreeting)}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct FailedJoinCase {
     const char *name;
-    const char *typed;
-    const char *retry; // where a peer listens when JOIN is pressed again
+    int typed; // the host of this test's address typed; 0: nothing typed
+    int retry; // where a peer listens when JOIN is pressed again
 };
 
 void PrintTo(const FailedJoinCase &c, std::ostream *os)
@@ -118,13 +116,14 @@ TEST_P(FailedJoin, PrintsTheErrorAndTheGreetingAndCannotBeRetried)
 {
     const FailedJoinCase &c = GetParam();
     build_window();
-    EXPECT_EQ(join(c.typed), header(c.typed) + kFailedJoin);
+    const std::string typed = c.typed == 0 ? "" : address(c.typed);
+    EXPECT_EQ(join(typed), header(typed) + kFailedJoin);
 
-    Peer late(c.retry);
-    EXPECT_EQ(join(c.retry), "");
+    Peer late(address(c.retry));
+    EXPECT_EQ(join(address(c.retry)), "");
     // Had the second JOIN connected, its connection would be the first.
-    const RawClient sentinel("127.0.7.99", late.address());
-    EXPECT_EQ(late.wait_for_client(5s), "127.0.7.99");
+    const RawClient sentinel(address(99), late.address());
+    EXPECT_EQ(late.wait_for_client(5s), address(99));
 
     EXPECT_EQ(tap(button2), tap_lines(kAdvance));
 }
@@ -132,17 +131,17 @@ TEST_P(FailedJoin, PrintsTheErrorAndTheGreetingAndCannotBeRetried)
 INSTANTIATE_TEST_SUITE_P(Link, FailedJoin,
                          ::testing::Values(
                              // Nothing listens there: the connect is refused.
-                             FailedJoinCase{"Refused", "127.0.7.20", "127.0.7.20"},
+                             FailedJoinCase{"Refused", 1, 1},
                              // Converts to 255.255.255.255.
-                             FailedJoinCase{"EmptyEntry", "", "127.0.7.24"}),
+                             FailedJoinCase{"EmptyEntry", 0, 1}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Link, ConnectGivesUpAfterFiveSeconds)
 {
     build_window();
-    Peer peer("127.0.7.21", {PeerScript::Mode::FullBacklog});
+    Peer peer(address(), {PeerScript::Mode::FullBacklog});
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(join("127.0.7.21"), header("127.0.7.21") + kFailedJoin);
+    EXPECT_EQ(join(address()), header(address()) + kFailedJoin);
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(4900));
     EXPECT_LT(waited, std::chrono::seconds(8));
@@ -152,7 +151,7 @@ TEST(Link, ConnectGivesUpAfterFiveSeconds)
 TEST(Link, FailedSocketCreationStillPrintsEveryLine)
 {
     build_window();
-    gtk_entry_set_text(GTK_ENTRY(entry_ip), "127.0.7.22");
+    gtk_entry_set_text(GTK_ENTRY(entry_ip), address().c_str());
     Capture out(1);
     rlimit saved{};
     getrlimit(RLIMIT_NOFILE, &saved);
@@ -166,37 +165,33 @@ TEST(Link, FailedSocketCreationStillPrintsEveryLine)
     setrlimit(RLIMIT_NOFILE, &saved);
     const std::string printed = out.take();
 
-    EXPECT_EQ(printed, header("127.0.7.22") + "error. 1\n" + kFailedJoin);
+    EXPECT_EQ(printed, header(address()) + "error. 1\n" + kFailedJoin);
     EXPECT_EQ(sock, -1);
     EXPECT_EQ(tap(button6), tap_lines(kRight));
 }
 
 TEST(Link, SecondJoinDoesNothing)
 {
-    build_window();
-    Peer peer("127.0.7.23");
-    join("127.0.7.23");
-    EXPECT_EQ(join("127.0.7.23"), "");
+    const auto peer = joined_peer();
+    EXPECT_EQ(join(address()), "");
     // A second link would have taken the pad's tokens, and a second greeting
     // would come before them.
-    EXPECT_EQ(tokens_received(peer, 0), "");
+    EXPECT_EQ(tokens_received(*peer, 0), "");
 }
 
 TEST(Link, ReleasingJoinHasNoEffect)
 {
     build_window();
-    Peer peer("127.0.7.25");
+    Peer peer(address());
     EXPECT_EQ(emit(button_join, "released"), "");
     EXPECT_EQ(flag_master, 0);
-    EXPECT_EQ(join("127.0.7.25"), header("127.0.7.25") + reply_line(kReply));
+    EXPECT_EQ(join(address()), header(address()) + reply_line(kReply));
     EXPECT_EQ(emit(button_join, "released"), "");
 }
 
 TEST(Link, TokensLeaveWithoutDelay)
 {
-    build_window();
-    Peer peer("127.0.7.26");
-    join("127.0.7.26");
+    const auto peer = joined_peer();
     int nodelay = 0;
     socklen_t len = sizeof nodelay;
     ASSERT_EQ(getsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &nodelay, &len), 0);
@@ -227,10 +222,8 @@ TEST(Pad, WritesNothingBeforeJoin)
 
 TEST(Pad, PeerGoneAfterTheReplyNeitherKillsNorStalls)
 {
-    build_window();
     signal(SIGPIPE, SIG_DFL);
-    Peer peer("127.0.7.27", {PeerScript::Mode::Answer, "bye", 0, PeerScript::After::Close});
-    EXPECT_EQ(join("127.0.7.27"), header("127.0.7.27") + reply_line("bye"));
+    const auto peer = joined_peer({PeerScript::Mode::Answer, "bye", 0, PeerScript::After::Close});
     // The peer's close has reached the link.
     pollfd closed{sock, POLLRDHUP, 0};
     ASSERT_EQ(poll(&closed, 1, 5000), 1);
@@ -242,7 +235,6 @@ TEST(Pad, PeerGoneAfterTheReplyNeitherKillsNorStalls)
 
 struct PadCase {
     const char *name;
-    const char *address;
     std::vector<GtkWidget **> taps;
     std::string stream;
 };
@@ -257,14 +249,12 @@ class PadStream : public ::testing::TestWithParam<PadCase> {};
 TEST_P(PadStream, EachTapPrintsAndSendsItsTokens)
 {
     const PadCase &c = GetParam();
-    build_window();
-    Peer peer(c.address);
-    join(c.address);
+    const auto peer = joined_peer();
     std::string printed;
     for (GtkWidget **button : c.taps)
         printed += tap(*button);
 
-    const std::string stream = tokens_received(peer, c.stream.size());
+    const std::string stream = tokens_received(*peer, c.stream.size());
     EXPECT_EQ(stream, c.stream);
     std::string lines;
     for (const std::string &token : decode_stream(stream))
@@ -275,21 +265,17 @@ TEST_P(PadStream, EachTapPrintsAndSendsItsTokens)
 INSTANTIATE_TEST_SUITE_P(
     Pad, PadStream,
     ::testing::Values(PadCase{"AdvanceThenLeft",
-                              "127.0.7.40",
                               {&button2, &button4},
                               // 47 bytes back to back
                               "SIGNAL_ADVANCESIGNAL_STOPSIGNAL_LEFTSIGNAL_STOP"},
                       PadCase{"AdvanceTwice",
-                              "127.0.7.41",
                               {&button2, &button2},
                               // 50 bytes back to back
                               "SIGNAL_ADVANCESIGNAL_STOPSIGNAL_ADVANCESIGNAL_STOP"},
                       PadCase{"DownThenRight",
-                              "127.0.7.42",
                               {&button8, &button6},
                               "SIGNAL_DOWNSIGNAL_STOPSIGNAL_RIGHTSIGNAL_STOP"},
                       PadCase{"DiagonalsAndCentreSendNothing",
-                              "127.0.7.43",
                               {&button1, &button3, &button5, &button7, &button9},
                               ""}),
     [](const auto &info) { return std::string(info.param.name); });

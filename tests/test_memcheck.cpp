@@ -45,7 +45,7 @@ class Memcheck : public EndToEnd {
 
 TEST_F(Memcheck, SessionHasNoErrorAndLosesNothing)
 {
-    Peer peer("127.0.8.40");
+    Peer peer(address());
     join(peer);
     tap(peer, kA);
     tap(peer, kL);

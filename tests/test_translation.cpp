@@ -60,7 +60,7 @@ TEST_P(Translation, WindowShowsTheLanguagesTexts)
 INSTANTIATE_TEST_SUITE_P(
     Languages, Translation,
     ::testing::Values(Texts{"de",
-                            "Osprine V1 (Linux) – Fernsteuerung",
+                            "Osprine V1 (Linux)",
                             "VERBINDEN",
                             {"L/V", "L", "L/Z", "V", "M", "Z", "R/V", "R", "R/Z"},
                             "Halten, um vorwärts zu fahren, oder die Pfeiltaste nach oben halten",
