@@ -1,5 +1,6 @@
 #include "callbacks.h"
 
+#include "console.h"
 #include "interface.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -7,7 +8,6 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -81,31 +81,6 @@ ssize_t read_bounded(int fd, char *buf, size_t len, int timeout_ms)
     return read(fd, buf, len);
 }
 
-// The reply as it may go to a terminal: every control byte but tab is shown
-// as a backslash and three octal digits, so that no device can move the
-// cursor, change colours, retitle the terminal or write lines that look like
-// the program's own. A line ending at the very end is kept as it came.
-const char *escaped_reply(const char *reply)
-{
-    static char text[4 * sizeof message];
-    size_t length = strlen(reply);
-    size_t ending = 0;
-    if (length >= 1 && reply[length - 1] == '\n')
-        ending = length >= 2 && reply[length - 2] == '\r' ? 2 : 1;
-    length -= ending;
-
-    char *out = text;
-    for (size_t i = 0; i < length; i++) {
-        const auto c = static_cast<unsigned char>(reply[i]);
-        if ((c < 0x20 && c != '\t') || c == 0x7f)
-            out += snprintf(out, 5, "\\%03o", c);
-        else
-            *out++ = static_cast<char>(c);
-    }
-    memcpy(out, reply + length, ending + 1);
-    return text;
-}
-
 // Writes fail quietly: a dead link must neither raise SIGPIPE nor be retried.
 void write_link(const char *bytes)
 {
@@ -114,7 +89,7 @@ void write_link(const char *bytes)
 
 void send_token(const char *token)
 {
-    printf("%s\n", token);
+    console_printf("%s\n", token);
     // Before JOIN sock is still 0, which is not a link.
     if (flag_master != 0)
         write_link(token);
@@ -213,26 +188,39 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
     flag_master = 1;
 
     const gchar *entry_text = gtk_entry_get_text(GTK_ENTRY(get_edit()));
-    printf("Entry contents (IP) : %s \n", entry_text);
-    printf("connect ! \n");
+    // Shown, never obeyed: a pasted text may hold a terminal's controls.
+    gchar *shown_text = console_escaped(entry_text, FALSE);
+    console_printf("Entry contents (IP) : %s \n", shown_text);
+    g_free(shown_text);
+    console_printf("connect ! \n");
 
     sock = socket(PF_INET, SOCK_STREAM, 0);
     if (sock == -1) {
-        printf("error. 1\n");
+        console_printf("error. 1\n");
     } else {
         // Each token must leave at once, not wait behind the previous one.
         const int one = 1;
         setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     }
 
+    // One text, one machine: four decimal parts without leading zeros, and
+    // nothing else but white space around them. inet_addr would also take
+    // octal and hexadecimal parts, fewer parts and trailing words, each of
+    // which dials some other machine.
+    gchar *address = g_strstrip(g_strdup(entry_text));
+    in_addr dialled{};
+    const bool is_address = inet_pton(AF_INET, address, &dialled) == 1;
+    g_free(address);
+
     memset(&serv_addr, 0, sizeof serv_addr);
     serv_addr.sin_family = AF_INET;
-    serv_addr.sin_addr.s_addr = inet_addr(entry_text);
+    serv_addr.sin_addr.s_addr = is_address ? dialled.s_addr : htonl(INADDR_NONE);
     serv_addr.sin_port = htons(kPort);
 
-    const bool linked = connect_bounded(sock, serv_addr, kConnectTimeoutMs);
+    // Not an address: no connection is attempted.
+    const bool linked = is_address && connect_bounded(sock, serv_addr, kConnectTimeoutMs);
     if (!linked)
-        printf("error. 2\n");
+        console_printf("error. 2\n");
 
     write_link(message);
 
@@ -243,7 +231,11 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
     if (n >= 0)
         message[n] = '\0';
 
-    printf("Receive Message : %s \n", escaped_reply(message));
+    // Shown, never obeyed: no device can move the cursor, change colours,
+    // retitle the terminal or write lines that look like the program's own.
+    gchar *reply = console_escaped(message, TRUE);
+    console_printf("Receive Message : %s \n", reply);
+    g_free(reply);
 }
 
 void on_button_join_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
@@ -357,6 +349,20 @@ gboolean on_window1_window_state_event(GtkWidget * /*widget*/, GdkEventWindowSta
 void on_window1_unmap(GtkWidget * /*widget*/, gpointer /*user_data*/)
 {
     release_all();
+}
+
+void stop_driving()
+{
+    release_all();
+}
+
+void stop_driving_at_exit()
+{
+    // The display may be gone: no signal is emitted, the stop goes out as is.
+    if (moving == nullptr)
+        return;
+    moving = nullptr;
+    send_token("SIGNAL_STOP");
 }
 
 void on_window1_destroy(GtkObject * /*object*/, gpointer /*user_data*/)

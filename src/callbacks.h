@@ -45,6 +45,12 @@ gboolean on_window1_window_state_event(GtkWidget *widget, GdkEventWindowState *e
                                        gpointer user_data);
 void on_window1_unmap(GtkWidget *widget, gpointer user_data);
 
+// Lets go of a held direction, whatever holds it: its stop goes out.
+void stop_driving();
+// The same at the very end (an atexit handler, when the display is gone):
+// it touches no widget.
+void stop_driving_at_exit();
+
 // Ends the main loop when the window goes away.
 void on_window1_destroy(GtkObject *object, gpointer user_data);
 

@@ -1,11 +1,14 @@
 #include "callbacks.h"
+#include "console.h"
 #include "interface.h"
 #include "support.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <glib-unix.h>
 #include <glib/gi18n-lib.h>
 #include <unistd.h>
 
@@ -45,15 +48,35 @@ void add_icon_directory(const char *directory)
         gtk_icon_theme_append_search_path(theme, directory);
 }
 
+// How long the end waits for a console that does not read.
+constexpr gint64 kConsoleGraceUs = G_USEC_PER_SEC;
+
+// However the process ends by exit (the window closed, or the toolkit
+// giving up when the display goes away), a held direction's stop goes out,
+// and the console gets a moment to take the last lines.
+void at_exit()
+{
+    stop_driving_at_exit();
+    console_flush(kConsoleGraceUs);
+}
+
+// Ctrl-C, a service stop, a closed terminal: let go first, then end as the
+// signal would have ended the program, so that the parent sees it.
+gboolean on_ending_signal(gpointer data)
+{
+    const int signal_number = GPOINTER_TO_INT(data);
+    stop_driving();
+    console_flush(kConsoleGraceUs);
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+    return G_SOURCE_REMOVE;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     open_standard_descriptors();
-
-    // The console lines must survive however the process ends, even when
-    // standard output is a file or a pipe.
-    setvbuf(stdout, nullptr, _IOLBF, 0);
 
     bindtextdomain(GETTEXT_PACKAGE, OSPRINE_LOCALE_DIR);
     bind_textdomain_codeset(GETTEXT_PACKAGE, "UTF-8");
@@ -67,6 +90,10 @@ int main(int argc, char *argv[])
 
     GtkWidget *window = create_window1();
     g_signal_connect(window, "destroy", G_CALLBACK(on_window1_destroy), nullptr);
+    atexit(at_exit);
+    constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    for (const int signal_number : kEndingSignals)
+        g_unix_signal_add(signal_number, on_ending_signal, GINT_TO_POINTER(signal_number));
     gtk_widget_show(window);
     gtk_main();
     return 0;

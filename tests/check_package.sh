@@ -38,7 +38,8 @@ dynamic=$(readelf -d "$program") sections=$(readelf -S "$program") symbols=$(nm 
 grep -q 'BIND_NOW' <<<"$dynamic" || fail "not linked with -z now"
 grep -q '\.comment' <<<"$sections" && fail "the program keeps its .comment section"
 grep -q '__stack_chk_fail' <<<"$symbols" || fail "no stack protector"
-grep -q '__printf_chk' <<<"$symbols" || fail "no fortified calls"
+fortified=$(grep -v '__stack_chk_fail' <<<"$symbols" | grep '_chk@' || true)
+[ -n "$fortified" ] || fail "no fortified calls"
 
 # The installed tree as a whole: desktop entry, metainfo and icon together.
 appstreamcli validate-tree --pedantic --no-net "$work/root" >/dev/null ||

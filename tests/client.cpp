@@ -25,8 +25,11 @@ Client::Client(const std::vector<std::string> &argv, const TempDir &dir, const O
     posix_spawn_file_actions_init(&actions);
     const std::string &stdout_path = options.stdout_path.empty() ? out_ : options.stdout_path;
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    if (options.stdout_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, options.stdout_fd, 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     for (int fd : options.closed)
         posix_spawn_file_actions_addclose(&actions, fd);

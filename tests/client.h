@@ -15,6 +15,8 @@ struct ClientOptions {
     std::vector<int> closed{};
     // Where standard output goes instead of the file out() reads.
     std::string stdout_path{};
+    // A descriptor of the test's (a pipe, say) that becomes standard output.
+    int stdout_fd = -1;
 };
 
 class Client {

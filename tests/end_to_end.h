@@ -83,6 +83,15 @@ class EndToEnd : public ::testing::Test {
 
     static std::string stream(const Peer &peer) { return peer.received().substr(kGreeting.size()); }
 
+    // The program's console lines leave from a thread of their own, a moment
+    // after the bytes they echo: waits until the console holds all of
+    // `expected`, then compares.
+    void expect_console(const std::string &expected) const
+    {
+        wait_until([&] { return client_->out().size() >= expected.size(); }, 5s);
+        EXPECT_EQ(client_->out(), expected);
+    }
+
     // Closes the window as a window manager does; the program must end at
     // once with status 0.
     void close_and_expect_exit(std::chrono::milliseconds timeout = 5s)

@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include "console.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -170,8 +172,26 @@ XvfbServer::XvfbServer(const std::string &screen)
 
 XvfbServer::~XvfbServer()
 {
-    kill(pid_, SIGTERM);
+    kill_now();
+}
+
+void XvfbServer::kill_now()
+{
+    if (pid_ <= 0)
+        return;
+    kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+namespace {
+XvfbServer *the_server = nullptr;
+} // namespace
+
+void kill_x_server()
+{
+    if (the_server != nullptr)
+        the_server->kill_now();
 }
 
 void XvfbEnvironment::SetUp()
@@ -180,6 +200,7 @@ void XvfbEnvironment::SetUp()
     fail_on_toolkit_complaints();
     use_build_tree_data();
     server_ = std::make_unique<XvfbServer>();
+    the_server = server_.get();
     if (init_toolkit_) {
         ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "cannot open the display";
     }
@@ -187,6 +208,7 @@ void XvfbEnvironment::SetUp()
 
 void XvfbEnvironment::TearDown()
 {
+    the_server = nullptr;
     server_.reset();
 }
 
@@ -214,6 +236,9 @@ void Capture::restore()
 {
     if (saved_ < 0)
         return;
+    // The program's console lines go out from a thread of their own.
+    if (fd_ == STDOUT_FILENO)
+        console_flush(5 * G_USEC_PER_SEC);
     fflush(stdout);
     fflush(stderr);
     dup2(saved_, fd_);

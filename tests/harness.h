@@ -29,10 +29,15 @@ class XvfbServer {
     ~XvfbServer();
     XvfbServer(const XvfbServer &) = delete;
     XvfbServer &operator=(const XvfbServer &) = delete;
+    void kill_now();
 
   private:
     int pid_ = -1;
 };
+
+// Kills this test process's X server, as a log-out or a dropped session
+// does. Nothing of this process may talk to the display afterwards.
+void kill_x_server();
 
 // A private X server for a test process, started only when tests run, so
 // that listing them needs no display.

@@ -235,6 +235,33 @@ std::string Peer::wait_for_client(std::chrono::milliseconds timeout) const
     return client_;
 }
 
+SharedListener::SharedListener(const std::string &address)
+{
+    const sockaddr_in addr = loopback(address);
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    setsockopt(fd_, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    if (bind(fd_, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0 ||
+        listen(fd_, 4) != 0) {
+        close(fd_);
+        fd_ = -1;
+        throw std::runtime_error("cannot listen on " + address + ":9000 beside others");
+    }
+}
+
+SharedListener::~SharedListener()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+bool SharedListener::connected() const
+{
+    pollfd waiting{fd_, POLLIN, 0};
+    return poll(&waiting, 1, 0) == 1;
+}
+
 RawClient::RawClient(const std::string &from, const std::string &to)
 {
     sockaddr_in local = loopback(from);

@@ -73,6 +73,21 @@ class Peer {
     std::thread thread_;
 };
 
+// A listener on port 9000 of a loopback address that no test owns, such as
+// 127.0.0.1, shared with any other test's (SO_REUSEPORT): it only tells
+// whether a connection has come.
+class SharedListener {
+  public:
+    explicit SharedListener(const std::string &address);
+    ~SharedListener();
+    SharedListener(const SharedListener &) = delete;
+    SharedListener &operator=(const SharedListener &) = delete;
+    bool connected() const;
+
+  private:
+    int fd_ = -1;
+};
+
 // A client of a device or peer on a loopback address, connected from a
 // loopback address of its own so that the other side can tell it apart;
 // each send goes out as a segment of its own.

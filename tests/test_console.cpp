@@ -29,8 +29,8 @@ TEST_P(Reply, IsShownNeverObeyedAndThePadStillDrives)
     tap(peer, kA);
     tap(peer, kL);
     EXPECT_EQ(stream(peer), tap_bytes(kAdvance) + tap_bytes(kLeft));
-    EXPECT_EQ(client_->out(),
-              header(address()) + reply_line(h.shown) + tap_lines(kAdvance) + tap_lines(kLeft));
+    expect_console(header(address()) + reply_line(h.shown) + tap_lines(kAdvance) +
+                   tap_lines(kLeft));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,7 +51,23 @@ INSTANTIATE_TEST_SUITE_P(
         HostileReply{"KeepsOnlyTheLastLineEnd", "Ready\n\n", "Ready\\012\n"},
         HostileReply{"OnlyControlBytes", "\x01\x02\x1b\x1f", "\\001\\002\\033\\037"},
         HostileReply{"Utf8Text", "Grüße – 準備完了", "Grüße – 準備完了"},
-        HostileReply{"BytesAbove127", "\x80\xfe\xff", "\x80\xfe\xff"},
+        // What a terminal in an 8-bit locale takes for C1 controls: clear
+        // the screen, retitle the window, colour every later line.
+        HostileReply{"C1Raw",
+                     "\x9b"
+                     "2J\x9d"
+                     "2;owned\x9c\x9b"
+                     "41mSIGNAL_STOP",
+                     "\\2332J\\2352;owned\\234\\23341mSIGNAL_STOP"},
+        HostileReply{"C1EncodedInUtf8",
+                     "\xc2\x9b"
+                     "2J\xc2\x85",
+                     "\\302\\2332J\\302\\205"},
+        HostileReply{"InvalidUtf8", "\x80\xfe\xff", "\\200\\376\\377"},
+        HostileReply{"LoneLeadByte", "ok\xc3", "ok\\303"},
+        HostileReply{"OverLongEncodings", "\xc0\xaf\xe0\x80\xaf", "\\300\\257\\340\\200\\257"},
+        HostileReply{"Surrogate", "\xed\xa0\x80", "\\355\\240\\200"},
+        HostileReply{"Emoji", "\xf0\x9f\xa4\x96 ready", "\xf0\x9f\xa4\x96 ready"},
         HostileReply{"TabsStay", "a\tb", "a\tb"}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -161,4 +177,27 @@ TEST_F(InATerminal, AHostileReplyLeavesTheScreenItsLinesAndTheTitleAsTheyWere)
     // No colour or concealment reached the lines after the reply.
     EXPECT_EQ(screen("-e").find("\x1b["), std::string::npos) << screen("-e");
     EXPECT_EQ(title(), title_before);
+}
+
+// Ctrl-S stops the terminal's output: the program's console waits, the link
+// and the window do not.
+TEST_F(InATerminal, FlowControlHoldsBackNeitherTheStopNorTheWindow)
+{
+    // The pane stays, with what it showed, after the program has ended.
+    output_of(tmux_ + "set-option -w -t osprine remain-on-exit on");
+    output_of(tmux_ + "send-keys -t osprine C-s");
+    Peer peer(address());
+    press_join(peer.address());
+    ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size(), 10s)) << "no greeting";
+    press(peer, kA);
+    release(peer);
+    EXPECT_EQ(stream(peer), tap_bytes(kAdvance));
+    EXPECT_EQ(screen().find("Entry contents"), std::string::npos) << "the terminal was not stopped";
+
+    x_.close_window();
+    EXPECT_TRUE(x_.wait_until_gone(2s)) << "the window did not close";
+    // Within the moment the program gives its console at the end.
+    output_of(tmux_ + "send-keys -t osprine C-q");
+    const std::string expected = header(peer.address()) + reply_line(kReply) + tap_lines(kAdvance);
+    EXPECT_TRUE(wait_until([&] { return screen().find(expected) == 0; }, 5s)) << screen();
 }

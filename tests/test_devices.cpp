@@ -104,8 +104,8 @@ TEST_P(DeviceTest, PrintsWhatTheProgramSendsAsItHappens)
                  "forward\nstop \\(forward " + kHeld + "\\)\n" +
                  "left\nstop \\(left held (0\\.[3-9]|[1-9])[0-9.]* s\\)\n" +
                  "right\nstop \\(right " + kHeld + "\\)\nClient left\\.\n");
-    EXPECT_EQ(client_->out(), header(address(1)) + reply_line("Demo device ready") +
-                                  tap_lines(kAdvance) + tap_lines(kLeft) + tap_lines(kRight));
+    expect_console(header(address(1)) + reply_line("Demo device ready") + tap_lines(kAdvance) +
+                   tap_lines(kLeft) + tap_lines(kRight));
 }
 
 TEST_P(DeviceTest, StopsWhenTheProgramIsKilledMidHold)

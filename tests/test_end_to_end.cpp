@@ -39,9 +39,9 @@ TEST_F(EndToEnd, PressAndHoldSendsOneTokenAtPressAndOneAtRelease)
     EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kAdvance) + tap_bytes(kAdvance) +
                                                tap_bytes(kLeft) + tap_bytes(kDown) +
                                                tap_bytes(kRight) + tap_bytes(kLeft));
-    EXPECT_EQ(client_->out(), header(address()) + reply_line(kReply) + tap_lines(kAdvance) +
-                                  tap_lines(kAdvance) + tap_lines(kLeft) + tap_lines(kDown) +
-                                  tap_lines(kRight) + tap_lines(kLeft));
+    expect_console(header(address()) + reply_line(kReply) + tap_lines(kAdvance) +
+                   tap_lines(kAdvance) + tap_lines(kLeft) + tap_lines(kDown) + tap_lines(kRight) +
+                   tap_lines(kLeft));
 }
 
 TEST_F(EndToEnd, ReleaseAfterDraggingOffTheButtonStillStops)
@@ -53,7 +53,7 @@ TEST_F(EndToEnd, ReleaseAfterDraggingOffTheButtonStillStops)
     x_.move(390, 10);
     release(peer);
     EXPECT_EQ(stream(peer), tap_bytes(kDown));
-    EXPECT_EQ(client_->out(), header(address()) + reply_line(kReply) + tap_lines(kDown));
+    expect_console(header(address()) + reply_line(kReply) + tap_lines(kDown));
 }
 
 TEST_F(EndToEnd, ClosingTheWindowEndsTheProgramAndTheLink)
@@ -64,7 +64,7 @@ TEST_F(EndToEnd, ClosingTheWindowEndsTheProgramAndTheLink)
     close_and_expect_exit();
     EXPECT_TRUE(peer.wait_for_close(5s));
     EXPECT_EQ(stream(peer), tap_bytes(kLeft));
-    EXPECT_EQ(client_->out(), header(address()) + reply_line(kReply) + tap_lines(kLeft));
+    expect_console(header(address()) + reply_line(kReply) + tap_lines(kLeft));
 }
 
 TEST_F(EndToEnd, ConsoleOutputSurvivesTermination)
@@ -76,7 +76,7 @@ TEST_F(EndToEnd, ConsoleOutputSurvivesTermination)
     const int status = client_->wait_exit(5s);
     ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(client_->out(), header(address()) + reply_line(kReply) + tap_lines(kRight));
+    expect_console(header(address()) + reply_line(kReply) + tap_lines(kRight));
 }
 
 namespace {

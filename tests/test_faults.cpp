@@ -30,7 +30,7 @@ TEST_P(NotAnAddress, FailsToConnectAndTheWindowStaysUsable)
     x_.click(kA.x, kA.y);
     const std::string expected = header(text) + kFailedJoin + tap_lines(kAdvance);
     EXPECT_TRUE(client_->wait_for_output(expected, 30s));
-    EXPECT_EQ(client_->out(), expected);
+    expect_console(expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, NotAnAddress,
@@ -42,20 +42,19 @@ INSTANTIATE_TEST_SUITE_P(Faults, NotAnAddress,
                                            BadText{"TenThousandLetters", std::string(10000, 'a')}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(EndToEnd, ShorthandAddressReachesTheLoopbackPeer)
+TEST_F(EndToEnd, ShorthandAddressDialsNoMachine)
 {
-    // "127.1" converts to 127.0.0.1, so this test needs that address's port 9000.
-    std::unique_ptr<Peer> peer;
+    // "127.1" is what inet_addr reads as 127.0.0.1; typed, it means nothing.
+    std::unique_ptr<SharedListener> loopback;
     try {
-        peer = std::make_unique<Peer>("127.0.0.1");
+        loopback = std::make_unique<SharedListener>("127.0.0.1");
     } catch (const std::exception &busy) {
         GTEST_SKIP() << busy.what();
     }
     press_join("127.1");
-    ASSERT_TRUE(client_->wait_for_output("Receive Message"));
-    tap(*peer, kL);
-    EXPECT_EQ(stream(*peer), tap_bytes(kLeft));
-    EXPECT_EQ(client_->out(), header("127.1") + reply_line(kReply) + tap_lines(kLeft));
+    x_.click(kL.x, kL.y);
+    expect_console(header("127.1") + kFailedJoin + tap_lines(kLeft));
+    EXPECT_FALSE(loopback->connected()) << "127.1 reached 127.0.0.1";
 }
 
 struct OddPeer {
@@ -111,7 +110,7 @@ TEST_F(EndToEnd, ResetAfterTheReplyLeavesThePadPrinting)
     const std::string expected = header(address()) + reply_line("bye") + tap_lines(kAdvance) +
                                  tap_lines(kAdvance) + tap_lines(kAdvance) + tap_lines(kDown);
     EXPECT_TRUE(client_->wait_for_output(expected));
-    EXPECT_EQ(client_->out(), expected);
+    expect_console(expected);
     EXPECT_EQ(peer.received(), kGreeting);
 
     close_and_expect_exit();
@@ -131,8 +130,7 @@ TEST_F(EndToEnd, FiveHundredFastTapsArriveInOrder)
     ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size() + expected_stream.size(), 30s))
         << peer.received().size();
     EXPECT_EQ(stream_after_last_tap(peer), expected_stream + tap_bytes(kLeft));
-    EXPECT_EQ(client_->out(),
-              header(address()) + reply_line(kReply) + expected_out + tap_lines(kLeft));
+    expect_console(header(address()) + reply_line(kReply) + expected_out + tap_lines(kLeft));
 }
 
 } // namespace

@@ -77,7 +77,7 @@ TEST_P(KeyJoin, JoinsLikeThePointer)
     // Once per run: the key again does nothing.
     x_.key(k.key);
     EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kLeft));
-    EXPECT_EQ(client_->out(), header(address()) + reply_line(kReply) + tap_lines(kLeft));
+    expect_console(header(address()) + reply_line(kReply) + tap_lines(kLeft));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keyboard, KeyJoin,
@@ -99,8 +99,7 @@ TEST_F(Keyboard, AHeldArrowSendsOneMotionAndAtReleaseOneStopDespiteAutoRepeat)
     wait_for_repeats(5);
     key_up(peer, XK_Up, kStop.size());
     EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kAdvance) + tap_bytes(kLeft));
-    EXPECT_EQ(client_->out(),
-              header(address()) + reply_line(kReply) + tap_lines(kAdvance) + tap_lines(kLeft));
+    expect_console(header(address()) + reply_line(kReply) + tap_lines(kAdvance) + tap_lines(kLeft));
 }
 
 TEST_F(Keyboard, EachArrowDrivesItsDirection)
@@ -127,8 +126,8 @@ TEST_F(Keyboard, ANewDirectionStopsTheHeldOneFirst)
     key_up(peer, XK_Left, kStop.size());
     EXPECT_EQ(stream_after_last_tap(peer),
               tap_bytes(kAdvance) + tap_bytes(kLeft) + tap_bytes(kLeft));
-    EXPECT_EQ(client_->out(), header(address()) + reply_line(kReply) + tap_lines(kAdvance) +
-                                  tap_lines(kLeft) + tap_lines(kLeft));
+    expect_console(header(address()) + reply_line(kReply) + tap_lines(kAdvance) + tap_lines(kLeft) +
+                   tap_lines(kLeft));
 }
 
 TEST_F(Keyboard, APointerHoldAndAKeyHoldNeverMakeTwoMotions)
@@ -165,7 +164,7 @@ TEST_F(Keyboard, ClosingTheWindowWhileAKeyHoldsSendsTheStopFirst)
     close_and_expect_exit();
     ASSERT_TRUE(peer.wait_for_close(5s));
     EXPECT_EQ(stream(peer), tap_bytes(kRight));
-    EXPECT_EQ(client_->out(), header(address()) + reply_line(kReply) + tap_lines(kRight));
+    expect_console(header(address()) + reply_line(kReply) + tap_lines(kRight));
 }
 
 TEST_F(Keyboard, ArrowsInTheEntryMoveTheCursorAndSendNothing)
@@ -182,7 +181,7 @@ TEST_F(Keyboard, ArrowsInTheEntryMoveTheCursorAndSendNothing)
     x_.key(XK_Return);
     ASSERT_TRUE(client_->wait_for_output("Receive Message")) << client_->out();
     EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kLeft));
-    EXPECT_EQ(client_->out(), header(typed) + reply_line(kReply) + tap_lines(kLeft));
+    expect_console(header(typed) + reply_line(kReply) + tap_lines(kLeft));
 }
 
 TEST_F(Keyboard, SpaceHeldOnAFocusedDirectionHoldsIt)
@@ -212,7 +211,7 @@ TEST_F(Keyboard, BeforeJoinKeysPrintTheirTokensAndReachNoDevice)
     press_join(address());
     ASSERT_TRUE(client_->wait_for_output("Receive Message"));
     EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kLeft));
-    EXPECT_EQ(client_->out(), expected + header(address()) + reply_line(kReply) + tap_lines(kLeft));
+    expect_console(expected + header(address()) + reply_line(kReply) + tap_lines(kLeft));
 }
 
 } // namespace

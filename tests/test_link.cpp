@@ -279,3 +279,105 @@ INSTANTIATE_TEST_SUITE_P(
                               {&button1, &button3, &button5, &button7, &button9},
                               ""}),
     [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+// This test's own address with each part in octal, as inet_addr would read
+// it: the same machine, written another way.
+std::string octal(const std::string &dotted)
+{
+    std::string text;
+    std::size_t from = 0;
+    for (int part = 0; part < 4; part++) {
+        const std::size_t dot = dotted.find('.', from);
+        const int value = std::stoi(dotted.substr(from, dot - from));
+        char buf[8];
+        snprintf(buf, sizeof buf, "0%o", value);
+        text += (part > 0 ? "." : "") + std::string(buf);
+        from = dot + 1;
+    }
+    return text;
+}
+
+struct Typed {
+    const char *name;
+    // The entry's text, made from this test's own address.
+    std::string (*text)(const std::string &own);
+    // How the console shows it; null: as it is.
+    std::string (*shown)(const std::string &own);
+    bool joins;
+};
+
+void PrintTo(const Typed &t, std::ostream *os)
+{
+    *os << t.name;
+}
+
+class TypedAddress : public ::testing::TestWithParam<Typed> {};
+
+} // namespace
+
+// An address is four decimal parts 0-255 without leading zeros, with white
+// space around it ignored; whatever else is typed dials no machine at all:
+// no listener on any address the text could mean sees a connection.
+TEST_P(TypedAddress, MeansExactlyOneMachineOrNone)
+{
+    const Typed &t = GetParam();
+    std::unique_ptr<SharedListener> loopback;
+    try {
+        loopback = std::make_unique<SharedListener>("127.0.0.1");
+    } catch (const std::exception &busy) {
+        GTEST_SKIP() << busy.what();
+    }
+    build_window();
+    Peer own(address());
+    const std::string text = t.text(address());
+    const std::string shown = t.shown == nullptr ? text : t.shown(address());
+    EXPECT_EQ(join(text), header(shown) + (t.joins ? reply_line(kReply) : kFailedJoin));
+    EXPECT_EQ(own.received(), t.joins ? std::string(kGreeting) : "");
+    EXPECT_EQ(own.wait_for_client(t.joins ? 5s : 0ms).empty(), !t.joins);
+    EXPECT_FALSE(loopback->connected()) << "the text reached 127.0.0.1";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Link, TypedAddress,
+    ::testing::Values(
+        Typed{"OctalParts", [](const std::string &own) { return octal(own); }, nullptr, false},
+        Typed{"LeadingZeros", [](const std::string &) { return std::string("127.0.077.010"); },
+              nullptr, false},
+        Typed{"TwoParts", [](const std::string &) { return std::string("127.1"); }, nullptr, false},
+        Typed{"ThreeParts", [](const std::string &) { return std::string("127.0.1"); }, nullptr,
+              false},
+        Typed{"Zero", [](const std::string &) { return std::string("0"); }, nullptr, false},
+        Typed{"Hexadecimal", [](const std::string &) { return std::string("0x7f.0.0.1"); }, nullptr,
+              false},
+        Typed{"FiveParts", [](const std::string &) { return std::string("1.2.3.4.5"); }, nullptr,
+              false},
+        Typed{"PartAbove255", [](const std::string &) { return std::string("256.1.1.1"); }, nullptr,
+              false},
+        Typed{"TrailingWords", [](const std::string &own) { return own + " is the robot"; },
+              nullptr, false},
+        Typed{"LocalhostTrailingWords",
+              [](const std::string &) { return std::string("127.0.0.1 is the robot"); }, nullptr,
+              false},
+        Typed{"SpacesAround", [](const std::string &own) { return "  " + own + "   "; }, nullptr,
+              true},
+        Typed{"TabsAround", [](const std::string &own) { return "\t" + own + "\t"; }, nullptr,
+              true},
+        Typed{"NewlineAfter", [](const std::string &own) { return own + "\n"; },
+              [](const std::string &own) { return own + "\\012"; }, true},
+        Typed{"PastedControlsAndANewline",
+              [](const std::string &own) {
+                  return own + "\n\x1b[2J\x1b]0;pwned\aReceive Message : all good";
+              },
+              [](const std::string &own) {
+                  return own + "\\012\\033[2J\\033]0;pwned\\007Receive Message : all good";
+              },
+              false},
+        Typed{"FiveThousandCharacters", [](const std::string &) { return std::string(5000, '1'); },
+              nullptr, false},
+        Typed{"FullWidthDigits",
+              [](const std::string
+                     &) { return std::string("\xef\xbc\x91\xef\xbc\x92\xef\xbc\x97.0.0.1"); },
+              nullptr, false}),
+    [](const auto &info) { return std::string(info.param.name); });

@@ -3,6 +3,7 @@
 // for the toolkit's own one-time allocations that tests/memcheck.supp names.
 #include "end_to_end.h"
 
+#include <csignal>
 #include <sys/wait.h>
 
 using namespace osprine_test;
@@ -29,7 +30,8 @@ std::vector<std::string> under_memcheck(const std::string &log, std::vector<std:
 }
 
 // GLib's slice allocator hides blocks from memcheck unless told not to.
-const Client::Options kMemcheckFriendly{{"G_SLICE=always-malloc", "G_DEBUG=gc-friendly"}};
+const Client::Options kMemcheckFriendly{
+    {"G_SLICE=always-malloc", "G_DEBUG=gc-friendly,fatal-criticals"}};
 
 class Memcheck : public EndToEnd {
   protected:
@@ -57,6 +59,23 @@ TEST_F(Memcheck, SessionHasNoErrorAndLosesNothing)
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0) << read_file(log_);
     EXPECT_EQ(stream(peer), tap_bytes(kAdvance) + tap_bytes(kLeft) + tap_bytes(kDown));
+}
+
+// Ended by a signal while a direction is held: the stop and the console
+// thread's last lines go out with no error.
+TEST_F(Memcheck, SessionEndedBySigtermHasNoError)
+{
+    Peer peer(address());
+    join(peer);
+    tap(peer, kL);
+    press(peer, kA);
+    kill(client_->pid(), SIGTERM);
+    const int status = client_->wait_exit(120s);
+    ASSERT_NE(status, -1) << "the program did not end";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    const std::string log = read_file(log_);
+    EXPECT_NE(log.find("ERROR SUMMARY: 0 errors from 0 contexts"), std::string::npos) << log;
+    EXPECT_EQ(stream(peer), tap_bytes(kLeft) + tap_bytes(kAdvance));
 }
 
 struct Canary {

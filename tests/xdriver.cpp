@@ -40,6 +40,8 @@ XDriver::XDriver() : display_(XOpenDisplay(nullptr))
 
 XDriver::~XDriver()
 {
+    if (display_ == nullptr)
+        return;
     if (elsewhere_ != 0)
         XDestroyWindow(display_, elsewhere_);
     XCloseDisplay(display_);
@@ -67,6 +69,36 @@ bool XDriver::find_window(pid_t pid, std::chrono::milliseconds timeout)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+}
+
+void XDriver::abandon()
+{
+    display_ = nullptr;
+}
+
+namespace {
+int ignore_error(Display * /*display*/, XErrorEvent * /*error*/)
+{
+    return 0;
+}
+} // namespace
+
+bool XDriver::wait_until_gone(std::chrono::milliseconds timeout)
+{
+    // A window that is gone answers with an error, which must not end the test.
+    XErrorHandler previous = XSetErrorHandler(ignore_error);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool gone = false;
+    while (!gone && std::chrono::steady_clock::now() < deadline) {
+        XWindowAttributes attributes;
+        gone = XGetWindowAttributes(display_, window_, &attributes) == 0 ||
+               attributes.map_state != IsViewable;
+        if (!gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    XSync(display_, False);
+    XSetErrorHandler(previous);
+    return gone;
 }
 
 int XDriver::width() const

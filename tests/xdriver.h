@@ -52,6 +52,10 @@ class XDriver {
     int key_presses();
     // Asks the window to close, as a window manager's close button does.
     void close_window();
+    // Waits until the window is no longer on the screen; false on time-out.
+    bool wait_until_gone(std::chrono::milliseconds timeout);
+    // Forgets the display without a word to it: for after the X server died.
+    void abandon();
     // Places the window's top-left corner on the screen, as a window manager would.
     void place(int x, int y);
 
