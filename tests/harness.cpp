@@ -238,7 +238,7 @@ void Capture::restore()
         return;
     // The program's console lines go out from a thread of their own.
     if (fd_ == STDOUT_FILENO)
-        console_flush(5 * G_USEC_PER_SEC);
+        console_flush(gint64{5} * G_USEC_PER_SEC);
     fflush(stdout);
     fflush(stderr);
     dup2(saved_, fd_);

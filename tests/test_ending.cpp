@@ -128,7 +128,7 @@ TEST_F(UnreadConsole, NeverHoldsBackAStopNorTheWindowAndLosesNoLine)
             << "tap " << i << ": no stop";
         slowest = std::max(slowest, arrived - released);
     }
-    EXPECT_LT(slowest, 100ms)
+    EXPECT_LT(slowest, std::chrono::milliseconds(100))
         << "a stop came " << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()
         << " ms after its release";
 
@@ -142,7 +142,7 @@ TEST_F(UnreadConsole, NeverHoldsBackAStopNorTheWindowAndLosesNoLine)
 
     const std::string console = drain();
     const int status = client_->wait_exit(2s);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
     ASSERT_NE(status, -1) << "the program outlived its window";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
 
