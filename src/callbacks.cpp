@@ -4,6 +4,8 @@
 #include "interface.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <gdk/gdkx.h>
+#include <glib/gi18n-lib.h>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -46,31 +48,35 @@ int poll_until(int fd, short events, int timeout_ms)
     }
 }
 
-// connect() that gives up after timeout_ms. A socket whose connect timed out
+// What a connect that did not open the link gives instead of an errno value.
+constexpr int kNoAnswer = -1;
+
+// connect() that gives up after timeout_ms: 0 once connected, otherwise the
+// errno value of the failure, or kNoAnswer. A socket whose connect timed out
 // is disconnected, so that a late answer cannot open the link behind the
 // user's back and later writes fail at once.
-bool connect_bounded(int fd, const sockaddr_in &addr, int timeout_ms)
+int connect_bounded(int fd, const sockaddr_in &addr, int timeout_ms)
 {
-    if (fd < 0)
-        return false;
     const int flags = fcntl(fd, F_GETFL);
     if (flags == -1 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) == -1)
-        return false;
+        return errno;
 
-    bool connected = connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0;
-    if (!connected && errno == EINPROGRESS) {
+    int error =
+        connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0 ? 0 : errno;
+    if (error == EINPROGRESS) {
         if (poll_until(fd, POLLOUT, timeout_ms) > 0) {
-            int error = 0;
             socklen_t len = sizeof error;
-            connected = getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) == 0 && error == 0;
+            if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0)
+                error = errno;
         } else {
+            error = kNoAnswer;
             sockaddr unspec{};
             unspec.sa_family = AF_UNSPEC;
             static_cast<void>(connect(fd, &unspec, sizeof unspec));
         }
     }
     fcntl(fd, F_SETFL, flags);
-    return connected;
+    return error;
 }
 
 // One read of at most len bytes that gives up after timeout_ms.
@@ -81,10 +87,145 @@ ssize_t read_bounded(int fd, char *buf, size_t len, int timeout_ms)
     return read(fd, buf, len);
 }
 
-// Writes fail quietly: a dead link must neither raise SIGPIPE nor be retried.
+// What the window shows of the link: the address JOIN dialled (or the text
+// typed, when it was none), and whether the link is up and not known lost.
+gchar *link_address = nullptr;
+bool link_up = false;
+// Pointer buttons and keys that the X server stamped before this moment came
+// while JOIN waited: they are dropped. 0: none is.
+guint32 input_dropped_until = 0;
+
+// The state's icon at the end of the entry; its text is the icon's and the
+// entry's tooltip and the entry's accessible description. Takes text.
+void show_link(const char *stock_id, gchar *text)
+{
+    GtkEntry *entry = GTK_ENTRY(entry_ip);
+    gtk_entry_set_icon_from_stock(entry, GTK_ENTRY_ICON_SECONDARY, stock_id);
+    gtk_entry_set_icon_tooltip_text(entry, GTK_ENTRY_ICON_SECONDARY, text);
+    gtk_widget_set_tooltip_text(entry_ip, text);
+    atk_object_set_description(gtk_widget_get_accessible(entry_ip), text);
+    g_free(text);
+}
+
+void lose_link(const char *reason)
+{
+    if (!link_up)
+        return;
+    link_up = false;
+    show_link(GTK_STOCK_DISCONNECT,
+              g_strdup_printf(_("The link to %s was lost: %s. Start osprine again to join."),
+                              link_address, reason));
+}
+
+// Writes fail quietly: a dead link must neither raise SIGPIPE nor be retried;
+// the window says it is lost.
 void write_link(const char *bytes)
 {
-    send(sock, bytes, strlen(bytes), MSG_NOSIGNAL);
+    if (send(sock, bytes, strlen(bytes), MSG_NOSIGNAL) < 0)
+        lose_link(g_strerror(errno));
+}
+
+// The device closed or reset the link, or sent more after its reply: what
+// it sends is read and dropped, so that nothing can fill up or stall.
+gboolean on_link_event(GIOChannel * /*channel*/, GIOCondition /*condition*/, gpointer /*data*/)
+{
+    char dropped[65536];
+    const ssize_t n = recv(sock, dropped, sizeof dropped, MSG_DONTWAIT);
+    if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EINTR)))
+        return link_up ? TRUE : FALSE;
+    lose_link(n == 0 ? _("the device closed it") : g_strerror(errno));
+    return FALSE;
+}
+
+void watch_link()
+{
+    GIOChannel *channel = g_io_channel_unix_new(sock);
+    g_io_add_watch(channel, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_link_event,
+                   nullptr);
+    g_io_channel_unref(channel);
+}
+
+void set_pad_sensitive(gboolean sensitive)
+{
+    GList *children = gtk_container_get_children(GTK_CONTAINER(table1));
+    for (GList *child = children; child != nullptr; child = child->next)
+        if (GTK_IS_BUTTON(child->data))
+            gtk_widget_set_sensitive(GTK_WIDGET(child->data), sensitive);
+    g_list_free(children);
+}
+
+void set_cursor(GdkCursorType type, bool busy)
+{
+    GdkWindow *window = gtk_widget_get_window(window1);
+    if (window == nullptr)
+        return;
+    GdkCursor *cursor = busy ? gdk_cursor_new(type) : nullptr;
+    gdk_window_set_cursor(window, cursor);
+    if (cursor != nullptr)
+        gdk_cursor_unref(cursor);
+}
+
+// JOIN is about to block the window: show it, and make sure it is painted
+// and the cursor has reached the X server before the wait begins.
+void begin_joining()
+{
+    set_cursor(GDK_WATCH, true);
+    gtk_editable_set_editable(GTK_EDITABLE(entry_ip), FALSE);
+    gtk_widget_set_sensitive(button_join, FALSE);
+    set_pad_sensitive(FALSE);
+    show_link(GTK_STOCK_NETWORK, g_strdup_printf(_("Joining %s…"), link_address));
+    gtk_container_check_resize(GTK_CONTAINER(window1));
+    gdk_window_process_all_updates();
+    gdk_flush();
+}
+
+// Every event goes through here: clicks and keys given while JOIN waited,
+// which the toolkit sees only once it returns, reach nothing.
+void drop_input_given_while_joining(GdkEvent *event, gpointer /*data*/)
+{
+    switch (event->type) {
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+    case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE:
+        if (gdk_event_get_time(event) < input_dropped_until)
+            return;
+        break;
+    default:
+        break;
+    }
+    gtk_main_do_event(event);
+}
+
+// The wait is over, before anything says so: what the X server stamped
+// until now was given during the wait.
+void mark_end_of_wait()
+{
+    GdkWindow *window = gtk_widget_get_window(window1);
+    if (window == nullptr)
+        return;
+    input_dropped_until = gdk_x11_get_server_time(window);
+    gdk_event_handler_set(drop_input_given_while_joining, nullptr, nullptr);
+}
+
+// The pad takes input again, the arrow keys at once.
+void end_joining()
+{
+    set_cursor(GDK_WATCH, false);
+    set_pad_sensitive(TRUE);
+    gtk_widget_grab_focus(button5);
+}
+
+// The reply as the console shows it, without its final line ending.
+gchar *reply_for_the_window(const char *reply)
+{
+    gchar *shown = console_escaped(reply, TRUE);
+    const size_t length = strlen(shown);
+    if (length >= 1 && shown[length - 1] == '\n')
+        shown[length - (length >= 2 && shown[length - 2] == '\r' ? 2 : 1)] = '\0';
+    return shown;
 }
 
 void send_token(const char *token)
@@ -186,6 +327,8 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
     if (flag_master == 1)
         return;
     flag_master = 1;
+    // Nothing can be let go while the pad waits insensitive.
+    release_all();
 
     const gchar *entry_text = gtk_entry_get_text(GTK_ENTRY(get_edit()));
     // Shown, never obeyed: a pasted text may hold a terminal's controls.
@@ -194,7 +337,23 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
     g_free(shown_text);
     console_printf("connect ! \n");
 
+    // One text, one machine: four decimal parts without leading zeros, and
+    // nothing else but white space around them. inet_addr would also take
+    // octal and hexadecimal parts, fewer parts and trailing words, each of
+    // which dials some other machine.
+    gchar *address = g_strstrip(g_strdup(entry_text));
+    in_addr dialled{};
+    const bool is_address = inet_pton(AF_INET, address, &dialled) == 1;
+    if (is_address) {
+        link_address = address;
+    } else {
+        link_address = g_strdup(entry_text);
+        g_free(address);
+    }
+    begin_joining();
+
     sock = socket(PF_INET, SOCK_STREAM, 0);
+    const int socket_error = errno;
     if (sock == -1) {
         console_printf("error. 1\n");
     } else {
@@ -203,22 +362,16 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
         setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     }
 
-    // One text, one machine: four decimal parts without leading zeros, and
-    // nothing else but white space around them. inet_addr would also take
-    // octal and hexadecimal parts, fewer parts and trailing words, each of
-    // which dials some other machine.
-    gchar *address = g_strstrip(g_strdup(entry_text));
-    in_addr dialled{};
-    const bool is_address = inet_pton(AF_INET, address, &dialled) == 1;
-    g_free(address);
-
     memset(&serv_addr, 0, sizeof serv_addr);
     serv_addr.sin_family = AF_INET;
     serv_addr.sin_addr.s_addr = is_address ? dialled.s_addr : htonl(INADDR_NONE);
     serv_addr.sin_port = htons(kPort);
 
     // Not an address: no connection is attempted.
-    const bool linked = is_address && connect_bounded(sock, serv_addr, kConnectTimeoutMs);
+    int error = socket_error;
+    if (sock != -1)
+        error = is_address ? connect_bounded(sock, serv_addr, kConnectTimeoutMs) : EINVAL;
+    const bool linked = error == 0;
     if (!linked)
         console_printf("error. 2\n");
 
@@ -230,12 +383,38 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
         linked ? read_bounded(sock, message, sizeof message - 1, kReplyTimeoutMs) : -1;
     if (n >= 0)
         message[n] = '\0';
+    mark_end_of_wait();
 
     // Shown, never obeyed: no device can move the cursor, change colours,
     // retitle the terminal or write lines that look like the program's own.
     gchar *reply = console_escaped(message, TRUE);
     console_printf("Receive Message : %s \n", reply);
     g_free(reply);
+
+    if (linked) {
+        link_up = true;
+        if (n >= 0) {
+            gchar *text = reply_for_the_window(message);
+            show_link(GTK_STOCK_CONNECT,
+                      g_strdup_printf(_("Joined %s. The device replied: %s"), link_address, text));
+            g_free(text);
+        } else {
+            show_link(GTK_STOCK_CONNECT,
+                      g_strdup_printf(_("Joined %s. The device sent no reply."), link_address));
+        }
+        gchar *title = g_strdup_printf("%s – %s", _("Osprine V1 (Linux)"), link_address);
+        gtk_window_set_title(GTK_WINDOW(window1), title);
+        g_free(title);
+        watch_link();
+    } else {
+        const char *reason = !is_address          ? _("not an IPv4 address")
+                             : error == kNoAnswer ? _("no answer within 5 seconds")
+                                                  : g_strerror(error);
+        show_link(GTK_STOCK_DIALOG_ERROR,
+                  g_strdup_printf(_("Could not join %s: %s. Start osprine again to join."),
+                                  link_address, reason));
+    }
+    end_joining();
 }
 
 void on_button_join_released(GtkButton * /*button*/, gpointer /*user_data*/) {}

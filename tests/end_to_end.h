@@ -44,10 +44,25 @@ class EndToEnd : public ::testing::Test {
         x_.click(kJoinX, kBarY);
     }
 
+    // Waits until the window's title names the address joined: JOIN is over,
+    // and what is clicked or typed from now on counts.
+    void wait_until_joined(const std::string &address)
+    {
+        const std::string ending = " – " + address;
+        ASSERT_TRUE(wait_until(
+            [&] {
+                const std::string title = x_.title();
+                return title.size() > ending.size() &&
+                       title.compare(title.size() - ending.size(), ending.size(), ending) == 0;
+            },
+            15s))
+            << "JOIN did not end: " << x_.title();
+    }
+
     void join(const Peer &peer)
     {
         press_join(peer.address());
-        ASSERT_TRUE(client_->wait_for_output("Receive Message")) << client_->out();
+        wait_until_joined(peer.address());
         ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size(), 5s));
     }
 

@@ -90,8 +90,16 @@ TEST(AccessibleActions, PressOrClickOnJoinJoinsOnce)
     Peer peer(address());
     gtk_entry_set_text(GTK_ENTRY(entry_ip), address().c_str());
     EXPECT_EQ(act(button_join, "press"), header(address()) + reply_line(kReply));
-    EXPECT_EQ(act(button_join, "release"), "");
-    EXPECT_EQ(act(button_join, "click"), "");
+    // JOIN works once: it is insensitive from now on, and its actions refused.
+    EXPECT_FALSE(gtk_widget_get_sensitive(button_join));
+    for (const char *name : {"press", "release", "click"}) {
+        Capture out(1);
+        const gboolean done =
+            atk_action_do_action(actions_of(button_join), action_index(button_join, name));
+        pump_pending();
+        EXPECT_EQ(out.take(), "") << name;
+        EXPECT_FALSE(done) << name;
+    }
     EXPECT_EQ(peer.received(), kGreeting);
 }
 

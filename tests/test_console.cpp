@@ -92,6 +92,7 @@ TEST_P(OddStreams, ChangeNothingOnTheLinkOrInTheWindow)
 {
     Peer peer(address());
     press_join(address());
+    wait_until_joined(address());
     ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size(), 10s)) << "no greeting";
     for (int i = 0; i < 3; i++) {
         tap(peer, kA);
@@ -188,6 +189,7 @@ TEST_F(InATerminal, FlowControlHoldsBackNeitherTheStopNorTheWindow)
     output_of(tmux_ + "send-keys -t osprine C-s");
     Peer peer(address());
     press_join(peer.address());
+    wait_until_joined(peer.address());
     ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size(), 10s)) << "no greeting";
     press(peer, kA);
     release(peer);

@@ -112,7 +112,7 @@ TEST_F(RightToLeft, TheBarMirrorsAndThePadDrivesTheWayItLooks)
     tap(peer, kL);
     tap(peer, kR);
     EXPECT_EQ(stream(peer), tap_bytes(kLeft) + tap_bytes(kRight));
-    EXPECT_EQ(x_.title(), "Osprine V1 (Linux) – Télécommande");
+    EXPECT_EQ(x_.title(), "Osprine V1 (Linux) – Télécommande – " + address());
 }
 
 TEST_F(HighResolution, TheWindowAndItsPartsAreTwiceAsLarge)

@@ -113,6 +113,7 @@ TEST_F(UnreadConsole, NeverHoldsBackAStopNorTheWindowAndLosesNoLine)
 {
     Peer peer(address());
     press_join(address());
+    wait_until_joined(address());
     ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size(), 10s)) << "no greeting";
 
     // Far more lines than the pipe holds.

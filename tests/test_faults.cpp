@@ -27,6 +27,8 @@ TEST_P(NotAnAddress, FailsToConnectAndTheWindowStaysUsable)
 {
     const std::string text = GetParam().text.empty() ? address() : GetParam().text;
     press_join(text);
+    // Clicks given while JOIN waits are dropped.
+    ASSERT_TRUE(client_->wait_for_output("Receive Message", 30s)) << client_->out();
     x_.click(kA.x, kA.y);
     const std::string expected = header(text) + kFailedJoin + tap_lines(kAdvance);
     EXPECT_TRUE(client_->wait_for_output(expected, 30s));
@@ -52,6 +54,7 @@ TEST_F(EndToEnd, ShorthandAddressDialsNoMachine)
         GTEST_SKIP() << busy.what();
     }
     press_join("127.1");
+    ASSERT_TRUE(client_->wait_for_output("Receive Message")) << client_->out();
     x_.click(kL.x, kL.y);
     expect_console(header("127.1") + kFailedJoin + tap_lines(kLeft));
     EXPECT_FALSE(loopback->connected()) << "127.1 reached 127.0.0.1";
