@@ -177,6 +177,10 @@ void Peer::serve_client(int fd)
         changed_.notify_all();
         if (n <= 0)
             break;
+        if (script_.reset_at != 0 && total >= script_.reset_at) {
+            end_link(fd, PeerScript::After::Reset);
+            return;
+        }
         if (!replied && total >= kGreeting.size()) {
             replied = true;
             std::string_view reply = script_.reply;
@@ -191,6 +195,10 @@ void Peer::serve_client(int fd)
                 reply.remove_prefix(std::min(chunk, reply.size()));
                 if (script_.reply_chunk != 0 && !reply.empty())
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (!script_.later.empty()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                send_all(fd, script_.later);
             }
             if (script_.after != PeerScript::After::Stay) {
                 end_link(fd, script_.after);

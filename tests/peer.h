@@ -31,6 +31,8 @@ struct PeerScript {
     std::size_t reply_chunk = 0; // send the reply in pieces of this size; 0: at once
     After after = After::Stay;   // what to do with the link once the reply is out
                                  // (Unread: once the greeting is there)
+    std::string later{};         // sent a moment after the reply, unasked
+    std::size_t reset_at = 0;    // reset the link once this many bytes came; 0: never
 };
 
 class Peer {

@@ -215,3 +215,39 @@ TEST_F(Keyboard, BeforeJoinKeysPrintTheirTokensAndReachNoDevice)
 }
 
 } // namespace
+
+// While JOIN waits for a silent device, clicks and keys that would drive
+// reach nothing, then or afterwards; a pointer held on A across the end of
+// the wait leaves nothing held.
+TEST_F(Keyboard, InputGivenWhileJoinWaitsIsDropped)
+{
+    Peer peer(address(), {PeerScript::Mode::Silent});
+    x_.click(kEntryX, kBarY);
+    x_.type(address());
+    x_.click(kC.x, kC.y);
+    x_.click(kJoinX, kBarY);
+    ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size(), 5s)) << "JOIN did not start";
+    for (int i = 0; i < 3; i++)
+        x_.click(kA.x, kA.y);
+    x_.key(XK_Up);
+    x_.key(XK_Right);
+    x_.press(kB.x, kB.y);
+    wait_until_joined(address());
+    x_.release();
+    EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kLeft));
+    expect_console(header(address()) + reply_line(kGreeting) + tap_lines(kLeft));
+}
+
+// After Return in the entry the focus is on the pad: the very next Up drives.
+TEST_F(Keyboard, ReturnInTheEntryJoinsAndTheNextArrowDrives)
+{
+    Peer peer(address());
+    x_.click(kEntryX, kBarY);
+    x_.type(address());
+    x_.key(XK_Return);
+    wait_until_joined(address());
+    key_down(peer, XK_Up, kAdvance.size());
+    key_up(peer, XK_Up, kStop.size());
+    EXPECT_EQ(stream(peer), tap_bytes(kAdvance));
+    expect_console(header(address()) + reply_line(kReply) + tap_lines(kAdvance));
+}

@@ -1,0 +1,307 @@
+// What the window shows of the link, in process against a real peer: while
+// JOIN waits, once it has joined or failed, and when the link is lost. The
+// console must stay exactly as it always was.
+#include "callbacks.h"
+#include "peer.h"
+#include "window_fixture.h"
+
+#include <memory>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace osprine_test;
+
+namespace {
+
+const std::string kTitle = "Osprine V1 (Linux)";
+
+// Everything the window tells of the link.
+struct Shown {
+    std::string icon; // the stock id at the end of the entry; "" for none
+    std::string text; // the icon's tooltip
+    std::string entry_tooltip;
+    std::string description; // the entry's, for assistive technology
+    std::string title;
+    bool join_sensitive = false;
+    int pad_sensitive = 0; // how many of the nine buttons
+    bool editable = false;
+};
+
+std::string taken(gchar *text)
+{
+    std::string copy = text != nullptr ? text : "";
+    g_free(text);
+    return copy;
+}
+
+Shown shown()
+{
+    Shown s;
+    GtkEntry *entry = GTK_ENTRY(entry_ip);
+    const gchar *icon = gtk_entry_get_icon_stock(entry, GTK_ENTRY_ICON_SECONDARY);
+    s.icon = icon != nullptr ? icon : "";
+    s.text = taken(gtk_entry_get_icon_tooltip_text(entry, GTK_ENTRY_ICON_SECONDARY));
+    s.entry_tooltip = taken(gtk_widget_get_tooltip_text(entry_ip));
+    const gchar *description = atk_object_get_description(gtk_widget_get_accessible(entry_ip));
+    s.description = description != nullptr ? description : "";
+    s.title = gtk_window_get_title(GTK_WINDOW(window1));
+    s.join_sensitive = gtk_widget_get_sensitive(button_join) != FALSE;
+    for (GtkWidget *b :
+         {button1, button2, button3, button4, button5, button6, button7, button8, button9})
+        s.pad_sensitive += gtk_widget_get_sensitive(b) != FALSE ? 1 : 0;
+    s.editable = gtk_editable_get_editable(GTK_EDITABLE(entry_ip)) != FALSE;
+    return s;
+}
+
+// The state after JOIN: icon and text as given, the text everywhere it
+// belongs, JOIN insensitive and the entry fixed for the rest of the run.
+void expect_after_join(const Shown &s, const std::string &icon, const std::string &text,
+                       const std::string &title)
+{
+    EXPECT_EQ(s.icon, icon);
+    EXPECT_EQ(s.text, text);
+    EXPECT_EQ(s.entry_tooltip, text);
+    EXPECT_EQ(s.description, text);
+    EXPECT_EQ(s.title, title);
+    EXPECT_FALSE(s.join_sensitive);
+    EXPECT_EQ(s.pad_sensitive, 9);
+    EXPECT_FALSE(s.editable);
+}
+
+std::string join(const std::string &typed)
+{
+    gtk_entry_set_text(GTK_ENTRY(entry_ip), typed.c_str());
+    return emit(button_join, "pressed");
+}
+
+std::string joined(const std::string &reply)
+{
+    return "Joined " + address() + ". The device replied: " + reply;
+}
+
+std::string lost(const std::string &reason)
+{
+    return "The link to " + address() + " was lost: " + reason + ". Start osprine again to join.";
+}
+
+std::string could_not(const std::string &typed, const std::string &reason)
+{
+    return "Could not join " + typed + ": " + reason + ". Start osprine again to join.";
+}
+
+struct Outcome {
+    const char *name;
+    PeerScript script;
+    std::string printed; // the reply as the console shows it
+    std::string text;    // after "Joined ADDRESS. "
+};
+
+void PrintTo(const Outcome &o, std::ostream *os)
+{
+    *os << o.name;
+}
+
+class Joined : public ::testing::TestWithParam<Outcome> {};
+
+} // namespace
+
+TEST_P(Joined, ShowsWhatTheDeviceSaid)
+{
+    const Outcome &o = GetParam();
+    build_window();
+    show_and_lay_out();
+    Peer peer(address(), o.script);
+    EXPECT_EQ(join(address()), header(address()) + reply_line(o.printed));
+    expect_after_join(shown(), "gtk-connect", "Joined " + address() + ". " + o.text,
+                      kTitle + " – " + address());
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window1)), button5) << "the arrows do not drive";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LinkState, Joined,
+    ::testing::Values(
+        Outcome{"Reply", {}, std::string(kReply), "The device replied: Client <--- Server "},
+        Outcome{"WindowsLineEnd",
+                {PeerScript::Mode::Answer, "Ready\r\n"},
+                "Ready\r\n",
+                "The device replied: Ready"},
+        Outcome{"Hostile",
+                {PeerScript::Mode::Answer, "\x1b[2Jhi\x9b\n"},
+                "\\033[2Jhi\\233\n",
+                "The device replied: \\033[2Jhi\\233"},
+        Outcome{"Empty",
+                {PeerScript::Mode::Answer, "", 0, PeerScript::After::Close},
+                "",
+                "The device replied: "},
+        Outcome{"Silent",
+                {PeerScript::Mode::Silent},
+                std::string(kGreeting),
+                "The device sent no reply."}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct Failure {
+    const char *name;
+    int how; // 0 refused, 1 no answer, 2 no socket, 3 not an address
+    const char *typed;
+    std::string reason;
+};
+
+void PrintTo(const Failure &f, std::ostream *os)
+{
+    *os << f.name;
+}
+
+class CouldNotJoin : public ::testing::TestWithParam<Failure> {};
+
+// JOIN with every descriptor taken: no socket can be made.
+std::string join_without_descriptors(const std::string &typed)
+{
+    gtk_entry_set_text(GTK_ENTRY(entry_ip), typed.c_str());
+    Capture out(1);
+    rlimit saved{};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    const int lowest_free = dup(0);
+    close(lowest_free);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowest_free);
+    setrlimit(RLIMIT_NOFILE, &none);
+    g_signal_emit_by_name(button_join, "pressed");
+    setrlimit(RLIMIT_NOFILE, &saved);
+    return out.take();
+}
+
+} // namespace
+
+TEST_P(CouldNotJoin, SaysWhyAndThatJoinWorksOnce)
+{
+    const Failure &f = GetParam();
+    build_window();
+    show_and_lay_out();
+    const std::string typed = f.typed != nullptr ? f.typed : address();
+    std::unique_ptr<Peer> backlog;
+    if (f.how == 1)
+        backlog = std::make_unique<Peer>(address(), PeerScript{PeerScript::Mode::FullBacklog});
+    const std::string printed = f.how == 2 ? join_without_descriptors(typed) : join(typed);
+    EXPECT_EQ(printed, header(typed) + (f.how == 2 ? "error. 1\n" : "") + kFailedJoin);
+    expect_after_join(shown(), "gtk-dialog-error", could_not(typed, f.reason), kTitle);
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window1)), button5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LinkState, CouldNotJoin,
+    ::testing::Values(Failure{"Refused", 0, nullptr, "Connection refused"},
+                      Failure{"NoAnswer", 1, nullptr, "no answer within 5 seconds"},
+                      Failure{"NoSocket", 2, nullptr, "Too many open files"},
+                      Failure{"NotAnAddress", 3, "127.1", "not an IPv4 address"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Seen from a thread of the test while JOIN blocks the window's own: the
+// window already says what it is doing, and takes no input.
+TEST(LinkState, WhileJoiningTheWindowIsBusyAndTakesNoInput)
+{
+    build_window();
+    show_and_lay_out();
+    Peer peer(address(), {PeerScript::Mode::Silent});
+    Shown during;
+    GdkCursorType cursor = GDK_X_CURSOR;
+    std::thread look([&] {
+        // The greeting is there: JOIN waits for the reply.
+        if (!peer.wait_for_bytes(kGreeting.size(), 5s))
+            return;
+        during = shown();
+        GdkCursor *c = gdk_window_get_cursor(gtk_widget_get_window(window1));
+        if (c != nullptr)
+            cursor = gdk_cursor_get_cursor_type(c);
+    });
+    join(address());
+    look.join();
+    const std::string text = "Joining " + address() + "…";
+    EXPECT_EQ(during.icon, "gtk-network");
+    EXPECT_EQ(during.text, text);
+    EXPECT_EQ(during.entry_tooltip, text);
+    EXPECT_EQ(during.description, text);
+    EXPECT_EQ(during.title, kTitle);
+    EXPECT_FALSE(during.join_sensitive);
+    EXPECT_FALSE(during.editable);
+    EXPECT_EQ(cursor, GDK_WATCH);
+    EXPECT_EQ(during.pad_sensitive, 0);
+    // Afterwards the cursor is the window's own again.
+    EXPECT_EQ(gdk_window_get_cursor(gtk_widget_get_window(window1)), nullptr);
+}
+
+namespace {
+
+struct Loss {
+    const char *name;
+    PeerScript script;
+    bool hold; // A is held when the link goes
+    std::string reason;
+};
+
+void PrintTo(const Loss &l, std::ostream *os)
+{
+    *os << l.name;
+}
+
+class LinkLost : public ::testing::TestWithParam<Loss> {};
+
+} // namespace
+
+// Noticed without any press, within a second; the pad still prints.
+TEST_P(LinkLost, ShowsWithinASecond)
+{
+    const Loss &l = GetParam();
+    build_window();
+    show_and_lay_out();
+    Peer peer(address(), l.script);
+    EXPECT_EQ(join(address()), header(address()) + reply_line(kReply));
+    std::string printed;
+    if (l.hold)
+        printed = emit(button2, "pressed");
+    EXPECT_TRUE(pump_until([] { return shown().icon == "gtk-disconnect"; }, 1s)) << shown().text;
+    expect_after_join(shown(), "gtk-disconnect", lost(l.reason), kTitle + " – " + address());
+    if (l.hold)
+        printed += emit(button2, "released");
+    printed += tap(button4);
+    EXPECT_EQ(printed, (l.hold ? tap_lines(kAdvance) : "") + tap_lines(kLeft));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LinkState, LinkLost,
+    ::testing::Values(
+        Loss{"ClosedAfterTheReply",
+             {PeerScript::Mode::Answer, std::string(kReply), 0, PeerScript::After::Close},
+             false,
+             "the device closed it"},
+        Loss{"ResetAfterTheReply",
+             {PeerScript::Mode::Answer, std::string(kReply), 0, PeerScript::After::Reset},
+             false,
+             "Connection reset by peer"},
+        Loss{"ResetWhileADirectionIsHeld",
+             {PeerScript::Mode::Answer, std::string(kReply), 0, PeerScript::After::Stay, "",
+              kGreeting.size() + kAdvance.size()},
+             true,
+             "Connection reset by peer"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// What a device sends after its reply is read and dropped: never printed,
+// never a stall, and the link stays joined.
+TEST(LinkState, AMebibyteAfterTheReplyChangesNothing)
+{
+    build_window();
+    show_and_lay_out();
+    Peer peer(address(), {PeerScript::Mode::Answer, std::string(kReply), 0, PeerScript::After::Stay,
+                          std::string(std::size_t{1} << 20, 'x')});
+    EXPECT_EQ(join(address()), header(address()) + reply_line(kReply));
+    // Long enough for all of it to have come and gone.
+    pump_until([] { return false; }, 1500ms);
+    expect_after_join(shown(), "gtk-connect", joined(std::string(kReply).substr(0, 19)),
+                      kTitle + " – " + address());
+    std::string printed = tap(button2);
+    EXPECT_EQ(printed, tap_lines(kAdvance));
+    EXPECT_TRUE(peer.wait_for_bytes(kGreeting.size() + tap_bytes(kAdvance).size(), 5s));
+    EXPECT_EQ(peer.received(), std::string(kGreeting) + tap_bytes(kAdvance));
+}
