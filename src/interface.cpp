@@ -136,17 +136,80 @@ constexpr Registered kRegistry[] = {
 
 #undef OSPRINE_REGISTERED
 
-// Above 96 dots per inch the window and its panes grow with the toolkit's
-// font resolution, so that no text is clipped; at 96 and below they keep the
-// design's sizes.
-int scaled(int pixels)
+// How much larger than the design's the window's text is: the font
+// resolution against 96 dots per inch, times the desktop's font size against
+// the default 10 points. Never below 1, so that small fonts keep the design.
+double text_scale()
 {
-    constexpr gint kDesignDpi = 96 * 1024;
+    GtkSettings *settings = gtk_settings_get_default();
     gint dpi = -1; // in 1024ths of a dot per inch; -1 when not set
-    g_object_get(gtk_settings_get_default(), "gtk-xft-dpi", &dpi, nullptr);
-    if (dpi <= kDesignDpi)
-        return pixels;
-    return static_cast<int>((gint64{pixels} * dpi + kDesignDpi / 2) / kDesignDpi);
+    gchar *font = nullptr;
+    g_object_get(settings, "gtk-xft-dpi", &dpi, "gtk-font-name", &font, nullptr);
+    const double resolution = dpi > 0 ? dpi / (96.0 * 1024) : 1.0;
+    double points = 10;
+    if (font != nullptr) {
+        PangoFontDescription *description = pango_font_description_from_string(font);
+        const gint size = pango_font_description_get_size(description);
+        if (size > 0)
+            points = pango_font_description_get_size_is_absolute(description)
+                         ? size / static_cast<double>(PANGO_SCALE) * 72 / (96 * resolution)
+                         : size / static_cast<double>(PANGO_SCALE);
+        pango_font_description_free(description);
+        g_free(font);
+    }
+    return MAX(1.0, resolution * points / 10);
+}
+
+// The part of the monitor that windows may take: the desktop's work area
+// where it says so, the monitor's whole area elsewhere.
+GdkRectangle work_area(GdkScreen *screen)
+{
+    GdkRectangle area{};
+    gdk_screen_get_monitor_geometry(screen, gdk_screen_get_primary_monitor(screen), &area);
+    GdkAtom type = GDK_NONE;
+    gint format = 0, length = 0;
+    guchar *data = nullptr;
+    if (gdk_property_get(gdk_screen_get_root_window(screen),
+                         gdk_atom_intern_static_string("_NET_WORKAREA"),
+                         gdk_atom_intern_static_string("CARDINAL"), 0, 4 * sizeof(long), FALSE,
+                         &type, &format, &length, &data) &&
+        format == 32 && length >= static_cast<gint>(4 * sizeof(long))) {
+        const auto *values = reinterpret_cast<const long *>(data);
+        const GdkRectangle desk{static_cast<int>(values[0]), static_cast<int>(values[1]),
+                                static_cast<int>(values[2]), static_cast<int>(values[3])};
+        GdkRectangle both{};
+        if (gdk_rectangle_intersect(&area, &desk, &both))
+            area = both;
+    }
+    g_free(data);
+    return area;
+}
+
+// The window's size and the panes' positions, in pixels: the design's,
+// grown with the text, and never more than the work area. When that is too
+// small the picture under the bar gives way first, then the banner, and the
+// pad last.
+struct Layout {
+    int width, height;
+    int pad_top;    // vpaned1: everything above the pad
+    int bar_bottom; // vpaned2: the banner and the bar
+    int banner;     // vpaned3
+};
+
+Layout layout_for(GtkWidget *window)
+{
+    const double f = text_scale();
+    const auto grown = [f](int pixels) { return static_cast<int>(pixels * f + 0.5); };
+    const GdkRectangle area = work_area(gtk_widget_get_screen(window));
+    Layout l{MIN(grown(400), area.width), MIN(grown(400), area.height), 0, 0, 0};
+    int missing = grown(400) - l.height;
+    const int picture = grown(20) - MIN(missing, grown(20));
+    missing -= grown(20) - picture;
+    const int banner = grown(66) - MIN(MAX(missing, 0), grown(66));
+    l.banner = banner;
+    l.bar_bottom = banner + grown(34);
+    l.pad_top = l.bar_bottom + picture;
+    return l;
 }
 
 // The window's icon in the sizes window managers show. Left to the window,
@@ -207,21 +270,22 @@ void connect_button(GtkWidget *button, ButtonHandler pressed, ButtonHandler rele
 GtkWidget *create_window1()
 {
     window1 = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_widget_set_size_request(window1, scaled(400), scaled(400));
+    const Layout layout = layout_for(window1);
+    gtk_widget_set_size_request(window1, layout.width, layout.height);
     gtk_window_set_title(GTK_WINDOW(window1), _("Osprine V1 (Linux)"));
     set_window_icon(GTK_WINDOW(window1));
 
     vpaned1 = shown(gtk_vpaned_new());
     gtk_container_add(GTK_CONTAINER(window1), vpaned1);
-    gtk_paned_set_position(GTK_PANED(vpaned1), scaled(120));
+    gtk_paned_set_position(GTK_PANED(vpaned1), layout.pad_top);
 
     vpaned2 = shown(gtk_vpaned_new());
     gtk_paned_pack1(GTK_PANED(vpaned1), vpaned2, FALSE, TRUE);
-    gtk_paned_set_position(GTK_PANED(vpaned2), scaled(100));
+    gtk_paned_set_position(GTK_PANED(vpaned2), layout.bar_bottom);
 
     vpaned3 = shown(gtk_vpaned_new());
     gtk_paned_pack1(GTK_PANED(vpaned2), vpaned3, FALSE, TRUE);
-    gtk_paned_set_position(GTK_PANED(vpaned3), scaled(66));
+    gtk_paned_set_position(GTK_PANED(vpaned3), layout.banner);
 
     image9 = shown(create_pixmap(window1, kPicture));
     gtk_paned_pack1(GTK_PANED(vpaned3), image9, FALSE, TRUE);

@@ -1,34 +1,65 @@
-// osprine-screenshot: the window as it opens at a font resolution, as a PNG.
-//   osprine-screenshot DPI FILE
+// osprine-screenshot: the window at a font resolution, as a PNG.
+//   osprine-screenshot DPI FILE [STATE]
 // Starts a private X server whose resources give Xft.dpi, then the program
-// on the build tree's data, and writes what the window shows.
+// on the build tree's data, and writes what the window shows. STATE is
+// opening (the default), joining (while JOIN waits), joined, failed, lost,
+// or joined-tooltip (with the pointer on the entry's icon, and the screen
+// around the window).
 #include "client.h"
+#include "expected.h"
+#include "peer.h"
 #include "xdriver.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 using namespace osprine_test;
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: osprine-screenshot DPI FILE\n");
+    if (argc != 3 && argc != 4) {
+        fprintf(stderr, "usage: osprine-screenshot DPI FILE [STATE]\n");
         return 2;
     }
+    const int dpi = std::atoi(argv[1]);
+    const std::string state = argc == 4 ? argv[3] : "opening";
     try {
         use_build_tree_data();
         XvfbServer server;
         XDriver x;
-        x.font_dpi(std::atoi(argv[1]));
+        x.font_dpi(dpi);
         TempDir dir;
+        std::unique_ptr<Peer> peer;
+        if (state == "joining")
+            peer = std::make_unique<Peer>(address(), PeerScript{PeerScript::Mode::Silent});
+        else if (state == "lost")
+            peer = std::make_unique<Peer>(
+                address(), PeerScript{PeerScript::Mode::Answer, "Rover 7 ready", 0,
+                                      PeerScript::After::Close});
+        else if (state != "opening" && state != "failed")
+            peer = std::make_unique<Peer>(address(),
+                                          PeerScript{PeerScript::Mode::Answer, "Rover 7 ready"});
         Client client({OSPRINE_BINARY}, dir);
         if (!x.find_window(client.pid(), 10s))
             throw std::runtime_error("no window appeared");
-        // Let the first frame be drawn.
-        std::this_thread::sleep_for(500ms);
-        x.screenshot(argv[2]);
+        if (state != "opening") {
+            const int scale = dpi > 96 ? dpi / 96 : 1;
+            x.click(scale * kEntryX, scale * kBarY);
+            x.type(address());
+            x.click(scale * kJoinX, scale * kBarY);
+            if (state == "joining" && !peer->wait_for_bytes(kGreeting.size(), 5s))
+                throw std::runtime_error("JOIN did not start");
+            if (state != "joining" && !client.wait_for_output("Receive Message"))
+                throw std::runtime_error("JOIN did not end");
+            if (state == "joined-tooltip")
+                // The entry's icon, at the right end of the entry.
+                x.move(scale * (200 - 12), scale * kBarY);
+        }
+        // Let the frame be drawn, and a tooltip come up.
+        std::this_thread::sleep_for(state == "joined-tooltip" ? 1500ms : 500ms);
+        x.screenshot(argv[2], state == "joined-tooltip");
     } catch (const std::exception &error) {
         fprintf(stderr, "osprine-screenshot: %s\n", error.what());
         return 1;

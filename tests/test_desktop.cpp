@@ -152,40 +152,21 @@ TEST(RightToLeft, ThePadsLeftColumnDrivesLeft)
 
 struct Resolution {
     int dpi;
-    int window; // the window's side, in pixels
+    const char *font; // the desktop's font
+    int window;       // the window's side, in pixels
 };
 
 void PrintTo(const Resolution &r, std::ostream *os)
 {
-    *os << r.dpi << " dpi";
+    *os << r.dpi << " dpi, " << r.font;
 }
 
 class HighResolution : public ::testing::TestWithParam<Resolution> {};
 
-// The window and its panes grow with the font resolution above 96 dpi, so
-// that JOIN and a full address fit; at 96 and below they are as designed.
-TEST_P(HighResolution, NothingIsClipped)
+// Checks that the bar, JOIN's icon and label and a whole address get all
+// the room they ask for.
+void expect_nothing_clipped()
 {
-    const Resolution &r = GetParam();
-    gtk_settings_set_long_property(gtk_settings_get_default(), "gtk-xft-dpi",
-                                   static_cast<glong>(r.dpi) * 1024, "test");
-    build_window();
-    int width = 0, height = 0;
-    gtk_widget_get_size_request(window1, &width, &height);
-    EXPECT_EQ(width, r.window);
-    EXPECT_EQ(height, r.window);
-    EXPECT_EQ(gtk_paned_get_position(GTK_PANED(vpaned1)), 120 * r.window / 400);
-    EXPECT_EQ(gtk_paned_get_position(GTK_PANED(vpaned2)), 100 * r.window / 400);
-    EXPECT_EQ(gtk_paned_get_position(GTK_PANED(vpaned3)), 66 * r.window / 400);
-
-    gtk_entry_set_text(GTK_ENTRY(entry_ip), "127.255.255.254");
-    show_and_lay_out();
-    EXPECT_EQ(allocation(window1).width, r.window);
-    EXPECT_EQ(allocation(window1).height, r.window);
-    // The design's own sizes, at 96 dpi, leave JOIN's icon a pixel short.
-    if (r.dpi <= 96)
-        return;
-
     // The bar is as tall as the entry and JOIN ask for.
     for (GtkWidget *widget : {entry_ip, button_join}) {
         GtkRequisition wanted{};
@@ -210,9 +191,80 @@ TEST_P(HighResolution, NothingIsClipped)
     gtk_entry_get_layout_offsets(GTK_ENTRY(entry_ip), &x_offset, &y_offset);
     EXPECT_GT(x_offset, 0);
     EXPECT_LE(x_offset + text_width, allocation(entry_ip).width - x_offset);
+    // Every pad button lies wholly inside the window and gets its height.
+    const GtkAllocation window = allocation(window1);
+    for (GtkWidget *button : {button1, button8, button9}) {
+        GtkRequisition wanted{};
+        gtk_widget_size_request(button, &wanted);
+        EXPECT_LE(allocation(button).y + allocation(button).height, window.height);
+        EXPECT_GE(allocation(button).height, wanted.height);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktop, HighResolution,
-                         ::testing::Values(Resolution{72, 400}, Resolution{96, 400},
-                                           Resolution{144, 600}, Resolution{192, 800}),
-                         [](const auto &info) { return std::to_string(info.param.dpi) + "Dpi"; });
+// The window and its panes grow with the font resolution above 96 dpi and
+// with the desktop's font above 10 points, so that JOIN and a full address
+// fit; at 96 dpi and 10 points and below they are as designed.
+TEST_P(HighResolution, NothingIsClipped)
+{
+    const Resolution &r = GetParam();
+    gtk_settings_set_long_property(gtk_settings_get_default(), "gtk-xft-dpi",
+                                   static_cast<glong>(r.dpi) * 1024, "test");
+    gtk_settings_set_string_property(gtk_settings_get_default(), "gtk-font-name", r.font, "test");
+    build_window();
+    int width = 0, height = 0;
+    gtk_widget_get_size_request(window1, &width, &height);
+    EXPECT_EQ(width, r.window);
+    EXPECT_EQ(height, r.window);
+    EXPECT_EQ(gtk_paned_get_position(GTK_PANED(vpaned1)), (120 * r.window + 200) / 400);
+    EXPECT_EQ(gtk_paned_get_position(GTK_PANED(vpaned2)), (100 * r.window + 200) / 400);
+    EXPECT_EQ(gtk_paned_get_position(GTK_PANED(vpaned3)), (66 * r.window + 200) / 400);
+
+    gtk_entry_set_text(GTK_ENTRY(entry_ip), "127.255.255.254");
+    show_and_lay_out();
+    EXPECT_EQ(allocation(window1).width, r.window);
+    EXPECT_EQ(allocation(window1).height, r.window);
+    // The design's own sizes, at 96 dpi, leave JOIN's icon a pixel short.
+    if (r.window == 400)
+        return;
+    expect_nothing_clipped();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktop, HighResolution,
+    ::testing::Values(Resolution{72, "Sans 10", 400}, Resolution{96, "Sans 10", 400},
+                      Resolution{144, "Sans 10", 600}, Resolution{192, "Sans 10", 800},
+                      Resolution{96, "Sans 8", 400}, Resolution{96, "Sans 12", 480},
+                      Resolution{96, "Sans 14", 560}, Resolution{96, "Sans 16", 640},
+                      Resolution{96, "Sans 18", 720}, Resolution{96, "Sans 20", 800}),
+    [](const auto &info) {
+        std::string font = info.param.font;
+        font.erase(0, font.find(' ') + 1);
+        return std::to_string(info.param.dpi) + "DpiSans" + font;
+    });
+
+// At 192 dpi on a 1024 x 768 screen the window asks for no more than the
+// screen, and the pad keeps its room: the picture under the bar and the
+// banner give way first.
+TEST(SmallScreen, At192DpiTheWholeWindowFitsAndNothingIsClipped)
+{
+    XvfbServer small("1024x768x24");
+    GdkDisplay *display = gdk_display_open(g_getenv("DISPLAY"));
+    ASSERT_NE(display, nullptr);
+    gdk_display_manager_set_default_display(gdk_display_manager_get(), display);
+    gtk_settings_set_long_property(gtk_settings_get_default(), "gtk-xft-dpi", 192L * 1024, "test");
+    build_window();
+    int width = 0, height = 0;
+    gtk_widget_get_size_request(window1, &width, &height);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 768);
+    // 32 pixels short: the picture under the bar gives them.
+    EXPECT_EQ(gtk_paned_get_position(GTK_PANED(vpaned3)), 132);
+    EXPECT_EQ(gtk_paned_get_position(GTK_PANED(vpaned2)), 132 + 68);
+    EXPECT_EQ(gtk_paned_get_position(GTK_PANED(vpaned1)), 132 + 68 + 40 - 32);
+    gtk_entry_set_text(GTK_ENTRY(entry_ip), "192.168.100.200");
+    show_and_lay_out();
+    EXPECT_LE(allocation(window1).height, 768);
+    // The pad as it is at 192 dpi on a large screen.
+    EXPECT_GE(allocation(table1).height, 2 * 280 - 10);
+    expect_nothing_clipped();
+}

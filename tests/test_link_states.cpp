@@ -305,3 +305,38 @@ TEST(LinkState, AMebibyteAfterTheReplyChangesNothing)
     EXPECT_TRUE(peer.wait_for_bytes(kGreeting.size() + tap_bytes(kAdvance).size(), 5s));
     EXPECT_EQ(peer.received(), std::string(kGreeting) + tap_bytes(kAdvance));
 }
+
+namespace {
+
+struct Language {
+    const char *language;
+    const char *text; // of a JOIN of "127.1"
+};
+
+void PrintTo(const Language &l, std::ostream *os)
+{
+    *os << l.language;
+}
+
+class StateLanguage : public ::testing::TestWithParam<Language> {};
+
+} // namespace
+
+// The window's texts are translated; the console is not.
+TEST_P(StateLanguage, TheStateIsToldInTheUsersLanguage)
+{
+    use_language(GetParam().language);
+    build_window();
+    EXPECT_EQ(join("127.1"), header("127.1") + kFailedJoin);
+    EXPECT_EQ(shown().text, GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LinkState, StateLanguage,
+    ::testing::Values(Language{"de", "Verbindung mit 127.1 fehlgeschlagen: keine IPv4-Adresse. "
+                                     "Starten Sie osprine neu, um sich zu verbinden."},
+                      Language{"fr", "Impossible de rejoindre 127.1 : ce n’est pas une adresse "
+                                     "IPv4. Relancez osprine pour rejoindre."},
+                      Language{"eo", "Could not join 127.1: not an IPv4 address. Start osprine "
+                                     "again to join."}),
+    [](const auto &info) { return std::string(info.param.language); });

@@ -1,5 +1,7 @@
 #include "xdriver.h"
 
+#include <algorithm>
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -292,10 +294,17 @@ void XDriver::font_dpi(int dpi)
     sync();
 }
 
-void XDriver::screenshot(const std::string &path) const
+void XDriver::screenshot(const std::string &path, bool with_margin) const
 {
-    const int w = width(), h = height();
-    XImage *image = XGetImage(display_, window_, 0, 0, static_cast<unsigned>(w),
+    int w = width(), h = height();
+    Window source = window_;
+    if (with_margin) {
+        // The window sits at the screen's corner: no window manager moves it.
+        source = DefaultRootWindow(display_);
+        w = std::min(w + 300, DisplayWidth(display_, DefaultScreen(display_)));
+        h = std::min(h + 120, DisplayHeight(display_, DefaultScreen(display_)));
+    }
+    XImage *image = XGetImage(display_, source, 0, 0, static_cast<unsigned>(w),
                               static_cast<unsigned>(h), AllPlanes, ZPixmap);
     if (image == nullptr)
         return;

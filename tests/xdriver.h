@@ -62,8 +62,9 @@ class XDriver {
     // The font resolution that programs started from now on find in the
     // server's resources (Xft.dpi), as a desktop's settings set it.
     void font_dpi(int dpi);
-    // The window's pixels as a PNG file.
-    void screenshot(const std::string &path) const;
+    // The window's pixels as a PNG file; with_margin, also what lies to the
+    // right and below it on the screen (tooltips).
+    void screenshot(const std::string &path, bool with_margin = false) const;
 
   private:
     void sync();
