@@ -36,8 +36,8 @@ int main(int argc, char **argv)
             peer = std::make_unique<Peer>(address(), PeerScript{PeerScript::Mode::Silent});
         else if (state == "lost")
             peer = std::make_unique<Peer>(
-                address(), PeerScript{PeerScript::Mode::Answer, "Rover 7 ready", 0,
-                                      PeerScript::After::Close});
+                address(),
+                PeerScript{PeerScript::Mode::Answer, "Rover 7 ready", 0, PeerScript::After::Close});
         else if (state != "opening" && state != "failed")
             peer = std::make_unique<Peer>(address(),
                                           PeerScript{PeerScript::Mode::Answer, "Rover 7 ready"});

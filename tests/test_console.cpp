@@ -201,5 +201,7 @@ TEST_F(InATerminal, FlowControlHoldsBackNeitherTheStopNorTheWindow)
     // Within the moment the program gives its console at the end.
     output_of(tmux_ + "send-keys -t osprine C-q");
     const std::string expected = header(peer.address()) + reply_line(kReply) + tap_lines(kAdvance);
-    EXPECT_TRUE(wait_until([&] { return screen().find(expected) == 0; }, 5s)) << screen();
+    // With the history: the pane's end notice may scroll the first line off.
+    EXPECT_TRUE(wait_until([&] { return screen("-S -").find(expected) == 0; }, 5s))
+        << screen("-S -");
 }
