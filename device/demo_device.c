@@ -2,13 +2,15 @@
  *
  * Listens on port 9000 of the IPv4 address given (127.0.0.1 by default),
  * answers the greeting and prints what a real device would do with each
- * command, one line the moment it happens. It serves one client after
- * another until interrupted.
+ * command, one line the moment it happens. It serves one client at a time,
+ * one after another, until ended by a signal.
  *
  * Its safety rules are those a real device needs: nothing moves before the
  * first motion command; one motion at a time, so a new direction replaces the
- * old one; and the end of the stream, a reset, a read error or a dead link
- * found by TCP keep-alive all count as a stop. */
+ * old one; the end of the stream, a reset, a read error or a dead link found
+ * by TCP keep-alive all count as a stop; a second client is turned away, so
+ * that no command from it waits to be run later; and SIGINT, SIGTERM or
+ * SIGHUP stop before the device ends. */
 #define _POSIX_C_SOURCE 200809L
 
 #include "osprine_reader.h"
@@ -17,6 +19,8 @@
 #include <errno.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
@@ -32,6 +36,39 @@
 #define KEEPALIVE_COUNT 3
 /* accept() failing this many times in a row, 100 ms apart, ends the device. */
 #define ACCEPT_RETRIES 50
+#define BUSY "Busy\n"
+
+/* The ending signals arrive here, to be handled in the loop. */
+static int signal_pipe[2] = {-1, -1};
+
+static void on_signal(int number)
+{
+    const unsigned char byte = (unsigned char)number;
+    const int saved = errno;
+    if (write(signal_pipe[1], &byte, 1) < 0) {
+        /* Full: a signal is waiting already. */
+    }
+    errno = saved;
+}
+
+static const char *signal_name(int number)
+{
+    switch (number) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    default:
+        return "SIGHUP";
+    }
+}
+
+/* The signal that arrived, or 0. */
+static int take_signal(void)
+{
+    unsigned char byte = 0;
+    return read(signal_pipe[0], &byte, 1) == 1 ? byte : 0;
+}
 
 static double now_s(void)
 {
@@ -90,6 +127,38 @@ static void stop(struct motion *moving, const char *why)
     moving->name = NULL;
 }
 
+/* The device is ended by a signal: stop first, whatever was moving. */
+static void stop_for_signal(struct motion *moving, int number)
+{
+    if (moving->name == NULL)
+        printf("stop (ended by %s)\n", signal_name(number));
+    else
+        printf("stop (ended by %s, %s held %.3f s)\n", signal_name(number), moving->name,
+               now_s() - moving->since);
+    moving->name = NULL;
+}
+
+/* A second client while one is served: one line, and gone. Whatever it sent
+ * is dropped unread as commands, so nothing of it can run later. */
+static void turn_away(int listener, const char *served)
+{
+    struct sockaddr_in from;
+    socklen_t length = sizeof from;
+    char name[INET_ADDRSTRLEN] = "?";
+    unsigned char dropped[256];
+    const int fd = accept(listener, (struct sockaddr *)&from, &length);
+    if (fd < 0)
+        return;
+    inet_ntop(AF_INET, &from.sin_addr, name, sizeof name);
+    send(fd, BUSY, strlen(BUSY), MSG_NOSIGNAL);
+    /* The line, then the end of the stream; what came is discarded, so that
+     * the close does not reset the line away. */
+    shutdown(fd, SHUT_WR);
+    while (recv(fd, dropped, sizeof dropped, MSG_DONTWAIT) > 0) {}
+    close(fd);
+    printf("Client %s turned away: busy with %s.\n", name, served);
+}
+
 static void act(struct motion *moving, enum osprine_event event)
 {
     const char *name = motion_name(event);
@@ -120,7 +189,9 @@ static void keep_alive(int fd)
                strerror(errno));
 }
 
-static void serve(int fd)
+/* Serves one client until it leaves; the signal that ended the device while
+ * serving, or 0. */
+static int serve(int fd, int listener, const char *name)
 {
     struct osprine_reader reader;
     struct motion moving = {NULL, 0};
@@ -128,12 +199,35 @@ static void serve(int fd)
     size_t greeted = 0;
     unsigned long skipped = 0;
     unsigned char buf[1024];
-    ssize_t n;
+    ssize_t n = 0;
     int error;
 
     osprine_reader_init(&reader, 1);
-    while ((n = recv(fd, buf, sizeof buf, 0)) > 0) {
+    for (;;) {
+        struct pollfd ready[3];
         size_t at = 0;
+        int number;
+        ready[0].fd = fd;
+        ready[1].fd = listener;
+        ready[2].fd = signal_pipe[0];
+        ready[0].events = ready[1].events = ready[2].events = POLLIN;
+        if (poll(ready, 3, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            n = -1;
+            break;
+        }
+        if ((ready[2].revents & POLLIN) != 0 && (number = take_signal()) != 0) {
+            stop_for_signal(&moving, number);
+            return number;
+        }
+        if ((ready[1].revents & POLLIN) != 0)
+            turn_away(listener, name);
+        if ((ready[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+            continue;
+        n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            break;
         while (at < (size_t)n) {
             enum osprine_event event;
             const int in_greeting = reader.greeting_left > 0;
@@ -175,6 +269,26 @@ static void serve(int fd)
         printf("Client left: the link is dead (no answer to keep-alive).\n");
     else
         printf("Client left: %s.\n", strerror(error));
+    return 0;
+}
+
+/* SIGINT, SIGTERM and SIGHUP end the device, from its loop; a console that
+ * went away (SIGPIPE) does not. */
+static int handle_signals(void)
+{
+    static const int ending[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction action;
+    size_t i;
+    if (pipe(signal_pipe) != 0)
+        return -1;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    for (i = 0; i < sizeof ending / sizeof ending[0]; i++)
+        if (sigaction(ending[i], &action, NULL) != 0)
+            return -1;
+    signal(SIGPIPE, SIG_IGN);
+    return 0;
 }
 
 int main(int argc, char **argv)
@@ -200,9 +314,13 @@ int main(int argc, char **argv)
     listener = socket(AF_INET, SOCK_STREAM, 0);
     if (listener < 0 || setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
         bind(listener, (const struct sockaddr *)&addr, sizeof addr) != 0 ||
-        listen(listener, 1) != 0) {
+        listen(listener, 16) != 0) {
         fprintf(stderr, "osprine-demo-device: cannot listen on %s:%d: %s\n", address, PORT,
                 strerror(errno));
+        return 1;
+    }
+    if (handle_signals() != 0) {
+        fprintf(stderr, "osprine-demo-device: cannot handle signals: %s\n", strerror(errno));
         return 1;
     }
     printf("Listening on %s:%d. Start osprine, type %s and press JOIN.\n", address, PORT, address);
@@ -211,7 +329,22 @@ int main(int argc, char **argv)
         struct sockaddr_in from;
         socklen_t length = sizeof from;
         char name[INET_ADDRSTRLEN] = "?";
-        const int fd = accept(listener, (struct sockaddr *)&from, &length);
+        struct pollfd ready[2];
+        int fd;
+        int number;
+        ready[0].fd = listener;
+        ready[1].fd = signal_pipe[0];
+        ready[0].events = ready[1].events = POLLIN;
+        if (poll(ready, 2, -1) < 0 && errno != EINTR)
+            return 1;
+        if ((ready[1].revents & POLLIN) != 0 && (number = take_signal()) != 0) {
+            struct motion still = {NULL, 0};
+            stop_for_signal(&still, number);
+            return 0;
+        }
+        if ((ready[0].revents & POLLIN) == 0)
+            continue;
+        fd = accept(listener, (struct sockaddr *)&from, &length);
         if (fd < 0) {
             const struct timespec pause = {0, 100000000L}; /* 100 ms */
             if (errno == EINTR || errno == ECONNABORTED)
@@ -228,7 +361,9 @@ int main(int argc, char **argv)
         keep_alive(fd);
         inet_ntop(AF_INET, &from.sin_addr, name, sizeof name);
         printf("Client %s joined.\n", name);
-        serve(fd);
+        number = serve(fd, listener, name);
         close(fd);
+        if (number != 0)
+            return 0;
     }
 }

@@ -3,13 +3,16 @@
 
 Standard library only. Listens on port 9000 of the IPv4 address given
 (127.0.0.1 by default), answers the greeting and prints what a real device
-would do with each command, one line the moment it happens, one client after
-another. Put the motor calls where it prints. The same rules as the C device:
-nothing moves before the first motion command, one motion at a time, and the
-end of the stream, a reset, a read error or a dead link found by TCP
-keep-alive all count as a stop.
+would do with each command, one line the moment it happens, one client at a
+time, one after another. Put the motor calls where it prints. The same rules
+as the C device: nothing moves before the first motion command, one motion at
+a time; the end of the stream, a reset, a read error or a dead link found by
+TCP keep-alive all count as a stop; a second client is turned away; and
+SIGINT, SIGTERM or SIGHUP stop before the device ends.
 """
 import errno
+import select
+import signal
 import socket
 import sys
 import time
@@ -19,6 +22,39 @@ REPLY = b"Demo device ready"
 GREETING_LENGTH = 20
 TOKENS = {b"SIGNAL_ADVANCE": "forward", b"SIGNAL_DOWN": "back", b"SIGNAL_LEFT": "left",
           b"SIGNAL_RIGHT": "right", b"SIGNAL_STOP": "stop"}
+BUSY = b"Busy\n"
+
+
+class Ended(Exception):
+    """SIGINT, SIGTERM or SIGHUP: stop, then end."""
+
+    def __init__(self, number):
+        super().__init__(number)
+        self.name = signal.Signals(number).name
+        self.reported = False
+
+
+def end(number, _frame):
+    raise Ended(number)
+
+
+def turn_away(listener, served):
+    """A second client while one is served: one line, and gone, its bytes unread as commands."""
+    try:
+        conn, (peer, _) = listener.accept()
+    except OSError:
+        return
+    with conn:
+        try:
+            conn.sendall(BUSY)
+            conn.shutdown(socket.SHUT_WR)
+            # What it sent is discarded, so that the close does not reset the line away.
+            conn.setblocking(False)
+            while conn.recv(256):
+                pass
+        except OSError:
+            pass
+    print(f"Client {peer} turned away: busy with {served}.")
 
 
 class Reader:
@@ -50,7 +86,8 @@ def quoted(data):
                          chr(b) if 32 <= b < 127 else f"\\x{b:02x}" for b in data) + '"'
 
 
-def serve(conn):
+def serve(conn, listener, served):
+    """Serves one client until it leaves; raises Ended, after the stop, on a signal."""
     reader, moving, since, skipped = Reader(), None, 0.0, 0
     greeting = b""
 
@@ -61,7 +98,15 @@ def serve(conn):
             skipped = reader.skipped
 
     try:
-        while data := conn.recv(1024):
+        while True:
+            ready, _, _ = select.select([conn, listener], [], [])
+            if listener in ready:
+                turn_away(listener, served)
+            if conn not in ready:
+                continue
+            data = conn.recv(1024)
+            if not data:
+                break
             if reader.greeting_left:
                 greeting += data[:reader.greeting_left]
             for event in reader.feed(data):
@@ -84,6 +129,11 @@ def serve(conn):
                     moving, since = event, time.monotonic()
             report_skipped()
         why = "Client left."
+    except Ended as ended:
+        print(f"stop (ended by {ended.name}, {moving} held {time.monotonic() - since:.3f} s)"
+              if moving else f"stop (ended by {ended.name})")
+        ended.reported = True
+        raise
     except OSError as error:
         why = ("Client left: the link is dead (no answer to keep-alive)." if error.errno ==
                errno.ETIMEDOUT else f"Client left: {error.strerror}.")
@@ -108,26 +158,33 @@ def main():
               " ADDRESS (127.0.0.1 by default).", file=sys.stderr)
         sys.exit(2)
     try:
-        listener = socket.create_server((address, PORT), backlog=1)
+        listener = socket.create_server((address, PORT), backlog=16)
     except OSError as error:
         sys.exit(f"demo_device.py: cannot listen on {address}:{PORT}: {error.strerror}")
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, end)
     print(f"Listening on {address}:{PORT}. Start osprine, type {address} and press JOIN.")
-    while True:
-        try:
-            conn, (peer, _) = listener.accept()
-        except ConnectionAbortedError:
-            continue
-        except OSError as error:
-            sys.exit(f"demo_device.py: cannot accept clients: {error.strerror}")
-        # A silent link is probed after 5 s idle, then every second; 3 probes
-        # unanswered end it, so a dead link is found within 8 s.
-        conn.setsockopt(socket.SOL_SOCKET, socket.SO_KEEPALIVE, 1)
-        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_KEEPIDLE, 5)
-        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_KEEPINTVL, 1)
-        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_KEEPCNT, 3)
-        print(f"Client {peer} joined.")
-        with conn:
-            serve(conn)
+    try:
+        while True:
+            try:
+                conn, (peer, _) = listener.accept()
+            except ConnectionAbortedError:
+                continue
+            except OSError as error:
+                sys.exit(f"demo_device.py: cannot accept clients: {error.strerror}")
+            # A silent link is probed after 5 s idle, then every second; 3 probes
+            # unanswered end it, so a dead link is found within 8 s.
+            conn.setsockopt(socket.SOL_SOCKET, socket.SO_KEEPALIVE, 1)
+            conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_KEEPIDLE, 5)
+            conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_KEEPINTVL, 1)
+            conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_KEEPCNT, 3)
+            print(f"Client {peer} joined.")
+            with conn:
+                serve(conn, listener, peer)
+    except Ended as ended:
+        # Mid-link the stop is out already; between clients nothing moves.
+        if not ended.reported:
+            print(f"stop (ended by {ended.name})")
 
 
 if __name__ == "__main__":

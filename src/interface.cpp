@@ -3,6 +3,7 @@
 #include "callbacks.h"
 #include "support.h"
 
+#include <cmath>
 #include <glib/gi18n-lib.h>
 
 GtkWidget *window1 = nullptr;
@@ -199,7 +200,7 @@ struct Layout {
 Layout layout_for(GtkWidget *window)
 {
     const double f = text_scale();
-    const auto grown = [f](int pixels) { return static_cast<int>(pixels * f + 0.5); };
+    const auto grown = [f](int pixels) { return static_cast<int>(lround(pixels * f)); };
     const GdkRectangle area = work_area(gtk_widget_get_screen(window));
     Layout l{MIN(grown(400), area.width), MIN(grown(400), area.height), 0, 0, 0};
     int missing = grown(400) - l.height;

@@ -175,6 +175,95 @@ TEST_P(DeviceTest, ReadsTokensHoweverTheBytesAreCutAndServesTheNextClient)
                  "Client left\\.\n");
 }
 
+// While one client is served, every other is answered "Busy" and closed at
+// once: none of its bytes ever runs, not even after the first one leaves,
+// and the served client notices nothing.
+TEST_P(DeviceTest, TurnsOtherClientsAwayWhileServingOne)
+{
+    start_device(7);
+    RawClient served(address(107), address(7));
+    ASSERT_EQ(served.join(), "Demo device ready");
+    served.send_text(kAdvance);
+    ASSERT_TRUE(device_->wait_for_output("\nforward\n"));
+
+    std::string turned_away;
+    {
+        std::vector<std::unique_ptr<RawClient>> others;
+        // One, then ten at once.
+        for (int host : {120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 130}) {
+            others.push_back(std::make_unique<RawClient>(address(host), address(7)));
+            others.back()->send_text(std::string(kGreeting) + std::string(kLeft));
+            turned_away += "Client " + escaped(address(host)) + " turned away: busy with " +
+                           escaped(address(107)) + "\\.\n";
+            if (host == 120)
+                expect_lines("[\\s\\S]*" + turned_away);
+        }
+        for (const auto &other : others) {
+            const auto asked = std::chrono::steady_clock::now();
+            EXPECT_EQ(other->reply(), "Busy\n");
+            EXPECT_EQ(other->reply(), "") << "not closed";
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+        }
+    }
+    served.send_text(kStop);
+    served.send_text(kRight);
+    served.send_text(kStop);
+    ASSERT_TRUE(device_->wait_for_output("stop (right"));
+    served.close_now();
+
+    const std::string first = listening(escaped(address(7))) + "Client " + escaped(address(107)) +
+                              " joined\\.\n" + kGreeted + "forward\n" + turned_away +
+                              "stop \\(forward " + kHeld + "\\)\nright\nstop \\(right " + kHeld +
+                              "\\)\nClient left\\.\n";
+    expect_lines(first);
+    // The next client is served, and the ones turned away left nothing behind.
+    RawClient next(address(108), address(7));
+    EXPECT_EQ(next.join(), "Demo device ready");
+    next.close_now();
+    expect_lines(first + "Client " + escaped(address(108)) + " joined\\.\n" + kGreeted +
+                 "Client left\\.\n");
+}
+
+namespace {
+
+struct Ending {
+    int signal_number;
+    const char *name;
+};
+
+} // namespace
+
+// Ctrl-C, a service stop or a closed terminal: the motors stop first, and
+// the device ends cleanly, without a traceback.
+TEST_P(DeviceTest, EveryEndingSignalStopsFirst)
+{
+    const Ending endings[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    int host = 10;
+    for (const Ending &e : endings) {
+        start_device(host);
+        {
+            RawClient raw(address(host + 100), address(host));
+            ASSERT_EQ(raw.join(), "Demo device ready");
+            raw.send_text(kAdvance);
+            ASSERT_TRUE(device_->wait_for_output("\nforward\n"));
+            kill(device_->pid(), e.signal_number);
+            const int status = device_->wait_exit(10s);
+            ASSERT_NE(status, -1) << e.name << ": the device did not end";
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << e.name << " " << status;
+        }
+        expect_lines("[\\s\\S]*\nforward\nstop \\(ended by " + std::string(e.name) + ", forward " +
+                     kHeld + "\\)\n");
+        EXPECT_EQ(device_->err(), "") << e.name;
+        host++;
+    }
+    // Between clients nothing moves, and the end still says it stopped.
+    start_device(host);
+    kill(device_->pid(), SIGTERM);
+    ASSERT_NE(device_->wait_exit(10s), -1);
+    expect_lines("[\\s\\S]*\nstop \\(ended by SIGTERM\\)\n");
+    EXPECT_EQ(device_->err(), "");
+}
+
 // The accepted link is probed when idle, so that a silently dead link ends
 // (and stops the device) within 5 + 3 x 1 = 8 seconds.
 TEST_P(DeviceTest, ProbesTheAcceptedLinkWithShortKeepAlive)
