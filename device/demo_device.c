@@ -291,40 +291,11 @@ static int handle_signals(void)
     return 0;
 }
 
-int main(int argc, char **argv)
+/* Serves one client after another until a signal ends the device (0) or
+ * clients can no longer be accepted (1). */
+static int serve_clients(int listener)
 {
-    const char *address = argc == 2 ? argv[1] : "127.0.0.1";
-    struct sockaddr_in addr;
-    int listener;
     int failures = 0;
-    const int on = 1;
-
-    setvbuf(stdout, NULL, _IOLBF, 0);
-    memset(&addr, 0, sizeof addr);
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(PORT);
-    if (argc > 2 || inet_pton(AF_INET, address, &addr.sin_addr) != 1) {
-        fprintf(stderr,
-                "usage: osprine-demo-device [ADDRESS]\n"
-                "Listens on port %d of the IPv4 address ADDRESS (127.0.0.1 by default).\n",
-                PORT);
-        return 2;
-    }
-
-    listener = socket(AF_INET, SOCK_STREAM, 0);
-    if (listener < 0 || setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-        bind(listener, (const struct sockaddr *)&addr, sizeof addr) != 0 ||
-        listen(listener, 16) != 0) {
-        fprintf(stderr, "osprine-demo-device: cannot listen on %s:%d: %s\n", address, PORT,
-                strerror(errno));
-        return 1;
-    }
-    if (handle_signals() != 0) {
-        fprintf(stderr, "osprine-demo-device: cannot handle signals: %s\n", strerror(errno));
-        return 1;
-    }
-    printf("Listening on %s:%d. Start osprine, type %s and press JOIN.\n", address, PORT, address);
-
     for (;;) {
         struct sockaddr_in from;
         socklen_t length = sizeof from;
@@ -366,4 +337,44 @@ int main(int argc, char **argv)
         if (number != 0)
             return 0;
     }
+}
+
+int main(int argc, char **argv)
+{
+    const char *address = argc == 2 ? argv[1] : "127.0.0.1";
+    struct sockaddr_in addr;
+    int listener;
+    int status;
+    const int on = 1;
+
+    setvbuf(stdout, NULL, _IOLBF, 0);
+    memset(&addr, 0, sizeof addr);
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(PORT);
+    if (argc > 2 || inet_pton(AF_INET, address, &addr.sin_addr) != 1) {
+        fprintf(stderr,
+                "usage: osprine-demo-device [ADDRESS]\n"
+                "Listens on port %d of the IPv4 address ADDRESS (127.0.0.1 by default).\n",
+                PORT);
+        return 2;
+    }
+
+    if (handle_signals() != 0) {
+        fprintf(stderr, "osprine-demo-device: cannot handle signals: %s\n", strerror(errno));
+        return 1;
+    }
+    listener = socket(AF_INET, SOCK_STREAM, 0);
+    if (listener < 0 || setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        bind(listener, (const struct sockaddr *)&addr, sizeof addr) != 0 ||
+        listen(listener, 16) != 0) {
+        fprintf(stderr, "osprine-demo-device: cannot listen on %s:%d: %s\n", address, PORT,
+                strerror(errno));
+        if (listener >= 0)
+            close(listener);
+        return 1;
+    }
+    printf("Listening on %s:%d. Start osprine, type %s and press JOIN.\n", address, PORT, address);
+    status = serve_clients(listener);
+    close(listener);
+    return status;
 }

@@ -12,7 +12,7 @@ extern "C" void device_loop(void);
 namespace {
 
 struct Board {
-    bool connected = false;
+    unsigned long client = 0; // 0: none
     std::deque<unsigned char> incoming;
     std::vector<std::string> written;
     std::vector<std::string> motors;
@@ -26,9 +26,9 @@ struct Board {
 } // namespace
 
 extern "C" {
-int link_connected(void)
+unsigned long link_client(void)
 {
-    return board.connected ? 1 : 0;
+    return board.client;
 }
 int link_available(void)
 {
@@ -40,9 +40,9 @@ int link_read(void)
     board.incoming.pop_front();
     return byte;
 }
-void link_write(const char *text)
+void link_write(const char *reply)
 {
-    board.written.emplace_back(text);
+    board.written.emplace_back(reply);
 }
 void motors_drive(enum osprine_event direction)
 {
@@ -59,33 +59,52 @@ TEST(DeviceLoop, ActsOnEachTokenAtOnceAndStopsWhenTheLinkGoes)
     device_loop();
     EXPECT_TRUE(board.motors.empty()) << "moved before any client";
 
-    board.connected = true;
+    // A new client: stopped first, whatever came before.
+    board.client = 1;
     board.arrive("Server <--- Client \nSIGNAL_ADV");
     device_loop();
     EXPECT_EQ(board.written, std::vector<std::string>{"Ready"});
-    EXPECT_TRUE(board.motors.empty());
+    EXPECT_EQ(board.motors, std::vector<std::string>{"stop"});
 
     board.arrive("ANCE");
     device_loop();
-    EXPECT_EQ(board.motors, std::vector<std::string>{"SIGNAL_ADVANCE"});
+    EXPECT_EQ(board.motors, (std::vector<std::string>{"stop", "SIGNAL_ADVANCE"}));
 
     // A stop and the next motion together, and junk between them.
     board.arrive("SIGNAL_STOP\r\nSIGNAL_LEFT");
     device_loop();
-    EXPECT_EQ(board.motors, (std::vector<std::string>{"SIGNAL_ADVANCE", "stop", "SIGNAL_LEFT"}));
+    EXPECT_EQ(board.motors,
+              (std::vector<std::string>{"stop", "SIGNAL_ADVANCE", "stop", "SIGNAL_LEFT"}));
 
     // The link goes mid-hold.
-    board.connected = false;
+    board.client = 0;
     device_loop();
     device_loop();
     EXPECT_EQ(board.motors,
-              (std::vector<std::string>{"SIGNAL_ADVANCE", "stop", "SIGNAL_LEFT", "stop"}));
+              (std::vector<std::string>{"stop", "SIGNAL_ADVANCE", "stop", "SIGNAL_LEFT", "stop"}));
 
     // The next client starts with its greeting again, even where the last
     // one stopped halfway through a token.
-    board.connected = true;
+    board.client = 2;
     board.arrive("Server <--- Client \nSIGNAL_RIGHT");
     device_loop();
     EXPECT_EQ(board.written, (std::vector<std::string>{"Ready", "Ready"}));
     EXPECT_EQ(board.motors.back(), "SIGNAL_RIGHT");
+}
+
+// A board layer that takes the next waiting client as soon as the old one
+// goes: the loop never sees "no client", and must stop all the same.
+TEST(DeviceLoop, ANextClientTakingOverAtOnceStopsTheHeldDirectionAndIsGreeted)
+{
+    board.client = 7;
+    board.arrive("Server <--- Client \nSIGNAL_ADVANCE");
+    device_loop();
+    ASSERT_EQ(board.motors.back(), "SIGNAL_ADVANCE");
+
+    board.client = 8;
+    board.arrive("Server <--- Client \n");
+    device_loop();
+    EXPECT_EQ(board.motors.back(), "stop") << "the held direction went on";
+    EXPECT_EQ(board.written, (std::vector<std::string>{"Ready", "Ready"}))
+        << "the new client's greeting was taken for junk";
 }
