@@ -222,9 +222,23 @@ void set_window_icon(GtkWindow *window)
     gtk_window_set_icon_name(window, OSPRINE_APP_ID);
     GList *icons = nullptr;
     for (const int size : kSizes) {
-        GdkPixbuf *icon =
-            gtk_icon_theme_load_icon(gtk_icon_theme_get_default(), OSPRINE_APP_ID, size,
-                                     static_cast<GtkIconLookupFlags>(0), nullptr);
+        // The theme names the file; its PNG loader reads it, told the type.
+        GtkIconInfo *info = gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(), OSPRINE_APP_ID,
+                                                       size, static_cast<GtkIconLookupFlags>(0));
+        if (info == nullptr)
+            continue;
+        const gchar *file = gtk_icon_info_get_filename(info);
+        GdkPixbuf *icon = file != nullptr ? load_picture(file) : nullptr;
+        if (icon != nullptr &&
+            (gdk_pixbuf_get_width(icon) != size || gdk_pixbuf_get_height(icon) != size)) {
+            GdkPixbuf *scaled = gdk_pixbuf_scale_simple(icon, size, size, GDK_INTERP_BILINEAR);
+            g_object_unref(icon);
+            icon = scaled;
+        }
+        // Anything the loader cannot read, such as an SVG, the theme loads.
+        if (icon == nullptr)
+            icon = gtk_icon_info_load_icon(info, nullptr);
+        gtk_icon_info_free(info);
         if (icon != nullptr)
             icons = g_list_append(icons, icon);
     }

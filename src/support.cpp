@@ -26,6 +26,66 @@ void warn_missing(const gchar *filename)
     g_warning(_("Couldn't find pixmap file: %s"), filename);
 }
 
+// Decoded pictures by full path, shared by every image made from the same
+// file: the window shows one backdrop eight times. They live as long as the
+// process, as the images do.
+GHashTable *decoded = nullptr;
+
+// The picture's loader from its file name: told the type, the toolkit need
+// not sniff the file's contents through the MIME database.
+const char *type_from_name(const gchar *path)
+{
+    gchar *lower = g_ascii_strdown(path, -1);
+    const char *type = g_str_has_suffix(lower, ".bmp")   ? "bmp"
+                       : g_str_has_suffix(lower, ".png") ? "png"
+                                                         : nullptr;
+    g_free(lower);
+    return type;
+}
+
+} // namespace
+
+GdkPixbuf *load_picture(const gchar *path)
+{
+    const char *type = type_from_name(path);
+    if (type == nullptr)
+        return gdk_pixbuf_new_from_file(path, nullptr);
+    gchar *data = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(path, &data, &length, nullptr))
+        return nullptr;
+    GdkPixbufLoader *loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
+    GdkPixbuf *pixbuf = nullptr;
+    if (loader != nullptr) {
+        const gboolean written = gdk_pixbuf_loader_write(
+            loader, reinterpret_cast<const guchar *>(data), length, nullptr);
+        if (gdk_pixbuf_loader_close(loader, nullptr) && written) {
+            pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+            if (pixbuf != nullptr)
+                g_object_ref(pixbuf);
+        }
+        g_object_unref(loader);
+    }
+    g_free(data);
+    return pixbuf;
+}
+
+namespace {
+
+// The one decoded picture of path, or null when it does not decode.
+GdkPixbuf *shared_picture(const gchar *path)
+{
+    if (decoded == nullptr)
+        decoded = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_object_unref);
+    auto *pixbuf = static_cast<GdkPixbuf *>(g_hash_table_lookup(decoded, path));
+    if (pixbuf == nullptr) {
+        pixbuf = load_picture(path);
+        if (pixbuf != nullptr)
+            g_hash_table_insert(decoded, g_strdup(path), pixbuf);
+    }
+    return pixbuf;
+}
+
 } // namespace
 
 GtkWidget *lookup_widget(GtkWidget *widget, const gchar *widget_name)
@@ -66,7 +126,10 @@ GtkWidget *create_pixmap(GtkWidget * /*widget*/, const gchar *filename)
         return gtk_image_new();
     }
 
-    GtkWidget *pixmap = gtk_image_new_from_file(pathname);
+    // A file that does not decode is the image widget's to show as broken.
+    GdkPixbuf *pixbuf = shared_picture(pathname);
+    GtkWidget *pixmap =
+        pixbuf != nullptr ? gtk_image_new_from_pixbuf(pixbuf) : gtk_image_new_from_file(pathname);
     g_free(pathname);
     return pixmap;
 }

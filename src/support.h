@@ -19,6 +19,10 @@ GtkWidget *create_pixmap(GtkWidget *widget, const gchar *filename);
 // A new pixel buffer from the search path, or null.
 GdkPixbuf *create_pixbuf(const gchar *filename);
 
+// A new pixel buffer from the file at path, BMP and PNG read by their own
+// loaders as the name says; null when it does not decode.
+GdkPixbuf *load_picture(const gchar *path);
+
 // Sets description on every action of action that is named action_name.
 void glade_set_atk_action_description(AtkAction *action, const gchar *action_name,
                                       const gchar *description);

@@ -352,3 +352,54 @@ TEST(Layout, MissingPictureGivesEightEmptyImagesAndEightWarnings)
     for (const Node &node : kTree)
         EXPECT_EQ(lookup_widget(window1, node.name), *node.widget) << node.name;
 }
+
+namespace {
+
+// Two pictures with the same size, layout and pixels.
+bool same_pixels(GdkPixbuf *a, GdkPixbuf *b)
+{
+    if (a == nullptr || b == nullptr || gdk_pixbuf_get_width(a) != gdk_pixbuf_get_width(b) ||
+        gdk_pixbuf_get_height(a) != gdk_pixbuf_get_height(b) ||
+        gdk_pixbuf_get_n_channels(a) != gdk_pixbuf_get_n_channels(b) ||
+        gdk_pixbuf_get_has_alpha(a) != gdk_pixbuf_get_has_alpha(b))
+        return false;
+    const int row = gdk_pixbuf_get_width(a) * gdk_pixbuf_get_n_channels(a);
+    for (int y = 0; y < gdk_pixbuf_get_height(a); y++)
+        if (memcmp(gdk_pixbuf_get_pixels(a) + y * gdk_pixbuf_get_rowstride(a),
+                   gdk_pixbuf_get_pixels(b) + y * gdk_pixbuf_get_rowstride(b),
+                   static_cast<std::size_t>(row)) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+// The eight pictures are one decoded file, with exactly the pixels the
+// toolkit's own loading gives; the window's icons too.
+TEST(Pictures, OneDecodedBackdropAndTheIconsAsTheThemeLoadsThem)
+{
+    build_window();
+    GdkPixbuf *file =
+        gdk_pixbuf_new_from_file(OSPRINE_BUILD_SHARE "/osprine/pixmaps/back2black.bmp", nullptr);
+    ASSERT_NE(file, nullptr);
+    GdkPixbuf *shared = gtk_image_get_pixbuf(GTK_IMAGE(image9));
+    for (GtkWidget *image : {image1, image2, image3, image4, image5, image6, image7, image9}) {
+        ASSERT_EQ(gtk_image_get_storage_type(GTK_IMAGE(image)), GTK_IMAGE_PIXBUF);
+        EXPECT_EQ(gtk_image_get_pixbuf(GTK_IMAGE(image)), shared) << gtk_widget_get_name(image);
+    }
+    EXPECT_TRUE(same_pixels(shared, file));
+    g_object_unref(file);
+
+    GList *icons = gtk_window_get_icon_list(GTK_WINDOW(window1));
+    ASSERT_EQ(g_list_length(icons), 4U);
+    for (GList *icon = icons; icon != nullptr; icon = icon->next) {
+        auto *mine = static_cast<GdkPixbuf *>(icon->data);
+        GdkPixbuf *theirs = gtk_icon_theme_load_icon(gtk_icon_theme_get_default(), OSPRINE_APP_ID,
+                                                     gdk_pixbuf_get_width(mine),
+                                                     static_cast<GtkIconLookupFlags>(0), nullptr);
+        EXPECT_TRUE(same_pixels(mine, theirs)) << gdk_pixbuf_get_width(mine);
+        if (theirs != nullptr)
+            g_object_unref(theirs);
+    }
+    g_list_free(icons);
+}
