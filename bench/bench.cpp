@@ -1,9 +1,11 @@
-// osprine-bench: measures the client against two floor programs that use the
-// same toolkit and nothing else, on a private Xvfb server, in two settings:
-// installed into a staging prefix whose data directories are on
-// XDG_DATA_DIRS, as on a desktop, and as the bare build tree, which finds no
-// data. It prints medians over all samples, ratios, and the spread of the
-// ratio over the runs.
+// osprine-bench: measures the client against floor programs that use the same
+// toolkit, on a private Xvfb server, in two settings: installed into a
+// staging prefix whose data directory comes first on XDG_DATA_DIRS, followed
+// by the system's own only, and as the bare build tree, which finds no data.
+// Floors: a window with one labelled button, the same with the themed stock
+// icon that osprine's JOIN must show (the fair floor), the same widget tree
+// built the plain way, and for latency a bare pad. It prints medians over all
+// samples, the median of the runs' ratios and their spread.
 //   osprine-bench INSTALLED_PROGRAM INSTALLED_SHARE BUILD_TREE_PROGRAM
 #include "client.h"
 #include "expected.h"
@@ -13,10 +15,13 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <gtk/gtk.h>
+#include <map>
 #include <sched.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -30,10 +35,12 @@ using Wall = std::chrono::system_clock;
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 constexpr int kWarmups = 2;
-constexpr int kStartsPerRun = 20; // of each program
+constexpr int kStartsPerRun = 10; // of each program
 constexpr int kTapsPerRun = 100;  // of each program
+// A window's first frame is painted once nothing more is drawn in it for this long.
+constexpr auto kQuiet = std::chrono::milliseconds(150);
 
 double median(std::vector<double> values)
 {
@@ -47,12 +54,13 @@ template <typename D> double ms(D d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-long peak_rss_kib(pid_t pid)
+// A figure of /proc/PID/status, in KiB.
+long status_kib(pid_t pid, const std::string &field)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
     return -1;
 }
 
@@ -79,42 +87,78 @@ void pin(pid_t pid, int cpu)
     sched_setaffinity(pid, sizeof set, &set);
 }
 
+struct Program {
+    const char *name;
+    std::vector<std::string> argv;
+    // Copied over the installed backdrop before the program starts; "": none.
+    std::string backdrop{};
+};
+
+// The installed backdrop, which a Program may replace.
+std::string installed_backdrop;
+
+void copy_file(const std::string &from, const std::string &to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+}
+
 struct Setting {
     const char *name;
-    std::string client;
     std::vector<std::string> env; // what the programs of this setting run with
 };
 
 struct Start {
-    double ms, cpu_ms;
-    long peak_kib;
+    double map_ms, paint_ms, cpu_ms;
+    long peak_kib, anon_kib;
 };
 
-// Starts program and waits, on the X server's own notifications, for its
-// top-level window to be mapped; the time that took, the program's CPU time
-// until then, and its peak memory once its first frame is drawn.
-Start start_once(const std::string &program, const Setting &setting)
+// Starts program and follows it on the X server's own notifications: the time
+// until its top-level window is mapped, and until its first frame is painted
+// (the last drawing in the window before it stays untouched for kQuiet); its
+// CPU time until mapped; its peak memory and private anonymous memory then.
+Start start_once(const Program &program, const Setting &setting)
 {
     Display *display = XOpenDisplay(nullptr);
     const Window root = DefaultRootWindow(display);
     const Atom wm_pid = XInternAtom(display, "_NET_WM_PID", False);
+    int damage_event = 0, damage_error = 0;
+    if (!XDamageQueryExtension(display, &damage_event, &damage_error))
+        throw std::runtime_error("the X server has no DAMAGE extension");
+    // What is drawn anywhere on the screen, including in the new window.
+    const Damage damage = XDamageCreate(display, root, XDamageReportRawRectangles);
     XSelectInput(display, root, SubstructureNotifyMask);
     XSync(display, False);
 
+    if (!program.backdrop.empty())
+        copy_file(program.backdrop, installed_backdrop);
     TempDir dir;
     const auto begin = Clock::now();
-    Client client({program}, dir, {setting.env});
+    Client client(program.argv, dir, {setting.env});
     pin(client.pid(), 0);
-    Start result{-1, -1, -1};
+    Start result{-1, -1, -1, -1, -1};
+    XWindowAttributes where{};
+    Clock::time_point painted{};
     const auto deadline = begin + std::chrono::seconds(10);
-    while (result.ms < 0 && Clock::now() < deadline) {
+    while (Clock::now() < deadline) {
+        if (result.map_ms >= 0 && painted != Clock::time_point{} && Clock::now() - painted > kQuiet)
+            break;
         if (XPending(display) == 0) {
             std::this_thread::sleep_for(50us);
             continue;
         }
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type != MapNotify || event.xmap.event != root)
+        if (event.type == damage_event + XDamageNotify) {
+            const auto &d = reinterpret_cast<const XDamageNotifyEvent &>(event);
+            if (result.map_ms >= 0 && d.area.x < where.x + where.width &&
+                d.area.x + d.area.width > where.x && d.area.y < where.y + where.height &&
+                d.area.y + d.area.height > where.y)
+                painted = Clock::now();
+            continue;
+        }
+        if (event.type != MapNotify || event.xmap.event != root || result.map_ms >= 0)
             continue;
         Atom type = None;
         int format = 0;
@@ -123,17 +167,20 @@ Start start_once(const std::string &program, const Setting &setting)
         if (XGetWindowProperty(display, event.xmap.window, wm_pid, 0, 1, False, XA_CARDINAL, &type,
                                &format, &count, &after, &data) == Success &&
             data != nullptr && count == 1 && *reinterpret_cast<long *>(data) == client.pid()) {
-            result.ms = ms(Clock::now() - begin);
+            result.map_ms = ms(Clock::now() - begin);
             result.cpu_ms = cpu_ms(client.pid());
+            XGetWindowAttributes(display, event.xmap.window, &where);
         }
         if (data != nullptr)
             XFree(data);
     }
+    XDamageDestroy(display, damage);
     XCloseDisplay(display);
-    if (result.ms < 0)
-        throw std::runtime_error("no window from " + program);
-    std::this_thread::sleep_for(300ms);
-    result.peak_kib = peak_rss_kib(client.pid());
+    if (result.map_ms < 0 || painted == Clock::time_point{})
+        throw std::runtime_error("no painted window from " + std::string(program.name));
+    result.paint_ms = ms(painted - begin);
+    result.peak_kib = status_kib(client.pid(), "VmHWM");
+    result.anon_kib = status_kib(client.pid(), "RssAnon");
     kill(client.pid(), SIGTERM);
     client.wait_exit(5s);
     return result;
@@ -142,7 +189,7 @@ Start start_once(const std::string &program, const Setting &setting)
 struct Pad {
     const char *name;
     std::string program;
-    const char *address;
+    std::string address;
     Spot entry, join, drive;
 };
 
@@ -195,15 +242,8 @@ class Session {
     XDriver x_;
 };
 
-// The samples of one figure, client and floor, kept per run.
-struct Figure {
-    const char *what;
-    double target;
-    std::vector<std::vector<double>> client, floor;
-    explicit Figure(const char *w, double t = 0) : what(w), target(t), client(kRuns), floor(kRuns)
-    {
-    }
-};
+// Samples per program and run.
+using Samples = std::map<std::string, std::vector<std::vector<double>>>;
 
 std::vector<double> all(const std::vector<std::vector<double>> &runs)
 {
@@ -213,47 +253,60 @@ std::vector<double> all(const std::vector<std::vector<double>> &runs)
     return values;
 }
 
-// Client and floor: medians of all samples. The ratio: the median of the
-// runs' ratios, each of the medians of one run, whose spread follows.
-void print(const Figure &f)
+// One row: the medians of all samples of the two programs, and the median of
+// the runs' ratios, each of the medians of one run, with its spread.
+void print(const char *what, const Samples &samples, const std::string &client,
+           const std::string &floor, double target = 0)
 {
+    if (samples.count(client) == 0 || samples.count(floor) == 0)
+        return;
+    const auto &c = samples.at(client), &f = samples.at(floor);
     std::vector<double> ratios;
     ratios.reserve(kRuns);
     for (int run = 0; run < kRuns; run++)
-        ratios.push_back(median(f.client[run]) / median(f.floor[run]));
+        ratios.push_back(median(c[run]) / median(f[run]));
     const double ratio = median(ratios);
-    printf("  %-30s %10.3f %10.3f %7.3f  (%.3f-%.3f)", f.what, median(all(f.client)),
-           median(all(f.floor)), ratio, *std::min_element(ratios.begin(), ratios.end()),
+    printf("  %-28s %-16s %10.3f %10.3f %7.3f  (%.3f-%.3f)", what, floor.c_str(), median(all(c)),
+           median(all(f)), ratio, *std::min_element(ratios.begin(), ratios.end()),
            *std::max_element(ratios.begin(), ratios.end()));
-    if (f.target > 0)
-        printf("   <= %.2f %s", f.target, ratio <= f.target ? "met" : "ABOVE");
+    if (target > 0)
+        printf("   <= %.2f %s", target, ratio <= target ? "met" : "ABOVE");
     printf("\n");
 }
 
-void measure(const Setting &setting)
+void add(Samples &samples, const std::string &program, int run, double value)
 {
-    Figure startup("start-up to viewable (ms)", 1.20), cpu("CPU time to viewable (ms)"),
-        memory("peak RSS, VmHWM (KiB)", 1.15), press("press to wire (ms)", 1.05),
-        release("release to wire (ms)", 1.20);
-    const Pad client_pad{"osprine", setting.client, "127.0.9.10", {100, 85}, {300, 85}, {200, 170}};
-    const Pad floor_pad{"bare pad", OSPRINE_BARE_PAD, "127.0.9.11",
+    auto &runs = samples[program];
+    runs.resize(kRuns);
+    runs[run].push_back(value);
+}
+
+// Start-up of every program, in turns whose order reverses each round, so
+// that none always goes first; then the taps of the client and the bare pad.
+void measure(const Setting &setting, const std::vector<Program> &programs, const std::string &pad,
+             bool taps)
+{
+    Samples map, paint, cpu, peak, anon, press, release;
+    const Pad client_pad{"osprine", pad, address(10), {100, 85}, {300, 85}, {200, 170}};
+    const Pad floor_pad{"bare pad", OSPRINE_BARE_PAD, address(11),
                         {100, 14},  {300, 14},        {200, 214}};
 
     for (int run = 0; run < kRuns; run++) {
-        for (int i = 0; i < kWarmups; i++) {
-            start_once(setting.client, setting);
-            start_once(OSPRINE_BARE_WINDOW, setting);
-        }
-        // Client, floor, floor, client, ...: neither always goes first.
-        for (int i = 0; i < 2 * kStartsPerRun; i++) {
-            const bool client_turn = (i % 4 == 0) || (i % 4 == 3);
-            const Start s = start_once(client_turn ? setting.client : OSPRINE_BARE_WINDOW, setting);
-            (client_turn ? startup.client : startup.floor)[run].push_back(s.ms);
-            (client_turn ? cpu.client : cpu.floor)[run].push_back(s.cpu_ms);
-            (client_turn ? memory.client : memory.floor)[run].push_back(
-                static_cast<double>(s.peak_kib));
-        }
-
+        for (int i = 0; i < kWarmups; i++)
+            for (const Program &p : programs)
+                start_once(p, setting);
+        for (int round = 0; round < kStartsPerRun; round++)
+            for (std::size_t k = 0; k < programs.size(); k++) {
+                const Program &p = programs[round % 2 == 0 ? k : programs.size() - 1 - k];
+                const Start s = start_once(p, setting);
+                add(map, p.name, run, s.map_ms);
+                add(paint, p.name, run, s.paint_ms);
+                add(cpu, p.name, run, s.cpu_ms);
+                add(peak, p.name, run, static_cast<double>(s.peak_kib));
+                add(anon, p.name, run, static_cast<double>(s.anon_kib));
+            }
+        if (!taps)
+            continue;
         Session client(client_pad, setting, 0);
         Session floor(floor_pad, setting, 500);
         for (int i = 0; i < kWarmups; i++) {
@@ -263,16 +316,49 @@ void measure(const Setting &setting)
         for (int i = 0; i < 2 * kTapsPerRun; i++) {
             const bool client_turn = (i % 4 == 0) || (i % 4 == 3);
             const auto [p, r] = client_turn ? client.tap() : floor.tap();
-            (client_turn ? press.client[run] : press.floor[run]).push_back(p);
-            (client_turn ? release.client[run] : release.floor[run]).push_back(r);
+            add(press, client_turn ? "osprine" : "bare pad", run, p);
+            add(release, client_turn ? "osprine" : "bare pad", run, r);
         }
     }
 
-    printf("\n%s\n  %-30s %10s %10s %7s  %-13s  target\n", setting.name, "median", "client",
-           "floor", "ratio", "(runs)");
-    for (const Figure *f : {&startup, &cpu, &memory, &press, &release})
-        print(*f);
+    printf("\n%s\n  %-28s %-16s %10s %10s %7s  %-13s  target\n", setting.name, "median of osprine",
+           "against", "osprine", "floor", "ratio", "(runs)");
+    print("start-up to first paint (ms)", paint, "osprine", "stock icon", 1.08);
+    print("start-up to first paint (ms)", paint, "osprine", "labelled button");
+    print("start-up to first paint (ms)", paint, "osprine", "plain same tree", 0.97);
+    print("spawn to map (ms)", map, "osprine", "stock icon");
+    print("CPU time to map (ms)", cpu, "osprine", "stock icon");
+    print("peak RSS, VmHWM (KiB)", peak, "osprine", "stock icon", 1.08);
+    print("private, RssAnon (KiB)", anon, "osprine", "stock icon");
+    print("peak RSS, VmHWM (KiB)", peak, "osprine", "plain same tree");
+    print("private, RssAnon (KiB)", anon, "osprine", "plain same tree");
+    print("4x backdrop: first paint", paint, "osprine 4x", "osprine");
+    print("4x backdrop: VmHWM", peak, "osprine 4x", "osprine");
+    print("16x backdrop: first paint", paint, "osprine 16x", "osprine", 1.02);
+    print("16x backdrop: VmHWM", peak, "osprine 16x", "osprine", 1.02);
+    if (taps) {
+        print("press to wire (ms)", press, "osprine", "bare pad", 1.05);
+        print("release to wire (ms)", release, "osprine", "bare pad", 1.05);
+    }
     fflush(stdout);
+}
+
+// The installed backdrop scaled up, each side by `side`, as a file in dir.
+std::string larger_backdrop(const std::string &original, int side, const TempDir &dir)
+{
+    GdkPixbuf *picture = gdk_pixbuf_new_from_file(original.c_str(), nullptr);
+    if (picture == nullptr)
+        throw std::runtime_error("cannot read " + original);
+    GdkPixbuf *large =
+        gdk_pixbuf_scale_simple(picture, gdk_pixbuf_get_width(picture) * side,
+                                gdk_pixbuf_get_height(picture) * side, GDK_INTERP_BILINEAR);
+    std::string file = dir.path() + "/backdrop-" + std::to_string(side) + ".bmp";
+    const bool saved = gdk_pixbuf_save(large, file.c_str(), "bmp", nullptr, nullptr) != FALSE;
+    g_object_unref(large);
+    g_object_unref(picture);
+    if (!saved)
+        throw std::runtime_error("cannot write " + file);
+    return file;
 }
 
 std::string machine()
@@ -308,19 +394,42 @@ int main(int argc, char **argv)
                "program after %d warm-ups%s\n",
                machine().c_str(), kRuns, kStartsPerRun, kTapsPerRun, kWarmups,
                pinning ? "; programs on CPU 0, the bench and its peers on the last" : "");
-        printf("floors: a bare window (start-up, CPU, memory) and a bare pad (taps); arrival is "
-               "the kernel's receive time at the peer\n");
+        printf("floors: a window with one labelled button; the same with the stock icon "
+               "gtk-connect (the fair floor); the same widget tree built the plain way; a bare "
+               "pad (taps). First paint: the last drawing in the window before %d ms without "
+               "any; arrival: the kernel's receive time at the peer\n",
+               static_cast<int>(kQuiet.count()));
         fflush(stdout);
 
-        const std::string share = argv[2];
-        const char *system_dirs = getenv("XDG_DATA_DIRS");
-        const std::string desktop_dirs = system_dirs != nullptr && *system_dirs != '\0'
-                                             ? system_dirs
-                                             : "/usr/local/share:/usr/share";
-        measure({"installed, its share/ on XDG_DATA_DIRS",
-                 argv[1],
-                 {"XDG_DATA_DIRS=" + share + ":" + desktop_dirs}});
-        measure({"bare build tree, no data found", argv[3], {"XDG_DATA_DIRS=" + desktop_dirs}});
+        const std::string client = argv[1], share = argv[2];
+        // The staging prefix and the system's own data only: nothing installed
+        // elsewhere on the machine changes a figure.
+        const std::string installed_dirs = share + ":/usr/share";
+        const std::string picture = share + "/osprine/pixmaps/back2black.bmp";
+        const std::vector<Program> floors = {{"labelled button", {OSPRINE_BARE_WINDOW}},
+                                             {"stock icon", {OSPRINE_STOCK_WINDOW}}};
+        std::vector<Program> installed = floors;
+        installed.push_back({"osprine", {client}});
+        installed.push_back({"plain same tree", {OSPRINE_PLAIN_WINDOW, picture}});
+        const Setting setting{"installed", {"XDG_DATA_DIRS=" + installed_dirs}};
+        printf("\ninstalled: XDG_DATA_DIRS=%s\n", installed_dirs.c_str());
+        measure(setting, installed, client, true);
+
+        // Growth: osprine with its backdrop and with ones 4 and 16 times as large.
+        installed_backdrop = picture;
+        TempDir backdrops;
+        const std::string original = backdrops.path() + "/backdrop-1.bmp";
+        copy_file(picture, original);
+        printf("\ngrowth: the backdrop (80 x 66 pixels) and ones 4 and 16 times as large\n");
+        measure({"installed, larger backdrops", setting.env},
+                {{"osprine", {client}, original},
+                 {"osprine 4x", {client}, larger_backdrop(original, 2, backdrops)},
+                 {"osprine 16x", {client}, larger_backdrop(original, 4, backdrops)}},
+                client, false);
+        copy_file(original, picture);
+
+        measure({"bare build tree, no data found", {"XDG_DATA_DIRS=/usr/share"}},
+                {floors[0], floors[1], {"osprine", {argv[3]}}}, argv[3], false);
     } catch (const std::exception &error) {
         fprintf(stderr, "osprine-bench: %s\n", error.what());
         return 1;

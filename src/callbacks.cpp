@@ -230,10 +230,11 @@ gchar *reply_for_the_window(const char *reply)
 
 void send_token(const char *token)
 {
-    console_printf("%s\n", token);
+    // The wire first: waking the console's thread must not delay the token.
     // Before JOIN sock is still 0, which is not a link.
     if (flag_master != 0)
         write_link(token);
+    console_printf("%s\n", token);
 }
 
 // The direction button whose motion token went out last, before its stop;

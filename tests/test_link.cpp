@@ -151,19 +151,7 @@ TEST(Link, ConnectGivesUpAfterFiveSeconds)
 TEST(Link, FailedSocketCreationStillPrintsEveryLine)
 {
     build_window();
-    gtk_entry_set_text(GTK_ENTRY(entry_ip), address().c_str());
-    Capture out(1);
-    rlimit saved{};
-    getrlimit(RLIMIT_NOFILE, &saved);
-    // No descriptor is left below the limit.
-    const int lowest_free = dup(0);
-    close(lowest_free);
-    rlimit none = saved;
-    none.rlim_cur = static_cast<rlim_t>(lowest_free);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
-    g_signal_emit_by_name(button_join, "pressed");
-    setrlimit(RLIMIT_NOFILE, &saved);
-    const std::string printed = out.take();
+    const std::string printed = join_without_descriptors(address());
 
     EXPECT_EQ(printed, header(address()) + "error. 1\n" + kFailedJoin);
     EXPECT_EQ(sock, -1);

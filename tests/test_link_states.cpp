@@ -156,23 +156,6 @@ void PrintTo(const Failure &f, std::ostream *os)
 
 class CouldNotJoin : public ::testing::TestWithParam<Failure> {};
 
-// JOIN with every descriptor taken: no socket can be made.
-std::string join_without_descriptors(const std::string &typed)
-{
-    gtk_entry_set_text(GTK_ENTRY(entry_ip), typed.c_str());
-    Capture out(1);
-    rlimit saved{};
-    getrlimit(RLIMIT_NOFILE, &saved);
-    const int lowest_free = dup(0);
-    close(lowest_free);
-    rlimit none = saved;
-    none.rlim_cur = static_cast<rlim_t>(lowest_free);
-    setrlimit(RLIMIT_NOFILE, &none);
-    g_signal_emit_by_name(button_join, "pressed");
-    setrlimit(RLIMIT_NOFILE, &saved);
-    return out.take();
-}
-
 } // namespace
 
 TEST_P(CouldNotJoin, SaysWhyAndThatJoinWorksOnce)

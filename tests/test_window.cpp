@@ -365,8 +365,8 @@ bool same_pixels(GdkPixbuf *a, GdkPixbuf *b)
         return false;
     const int row = gdk_pixbuf_get_width(a) * gdk_pixbuf_get_n_channels(a);
     for (int y = 0; y < gdk_pixbuf_get_height(a); y++)
-        if (memcmp(gdk_pixbuf_get_pixels(a) + y * gdk_pixbuf_get_rowstride(a),
-                   gdk_pixbuf_get_pixels(b) + y * gdk_pixbuf_get_rowstride(b),
+        if (memcmp(gdk_pixbuf_get_pixels(a) + std::ptrdiff_t{y} * gdk_pixbuf_get_rowstride(a),
+                   gdk_pixbuf_get_pixels(b) + std::ptrdiff_t{y} * gdk_pixbuf_get_rowstride(b),
                    static_cast<std::size_t>(row)) != 0)
             return false;
     return true;

@@ -11,6 +11,8 @@
 #include <clocale>
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace osprine_test {
 
@@ -65,6 +67,24 @@ inline std::string tap(GtkWidget *button)
 {
     std::string printed = emit(button, "pressed");
     return printed + emit(button, "released");
+}
+
+// Types text and presses JOIN with no descriptor left below the limit, so
+// that no socket can be made; what was printed.
+inline std::string join_without_descriptors(const std::string &typed)
+{
+    gtk_entry_set_text(GTK_ENTRY(entry_ip), typed.c_str());
+    Capture out(1);
+    rlimit saved{};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    const int lowest_free = dup(0);
+    close(lowest_free);
+    rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowest_free);
+    EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    g_signal_emit_by_name(button_join, "pressed");
+    setrlimit(RLIMIT_NOFILE, &saved);
+    return out.take();
 }
 
 } // namespace osprine_test
