@@ -83,9 +83,15 @@ TEST_P(OddReply, ShowsThePartTheOneReadGotAndKeepsDriving)
     tap(peer, kR);
     EXPECT_EQ(stream(peer), tap_bytes(kAdvance) + tap_bytes(kRight));
 
-    const std::string out = client_->out();
     const std::string before = header(address()) + "Receive Message : ";
     const std::string after = " \n" + tap_lines(kAdvance) + tap_lines(kRight);
+    // The console's lines follow the wire's bytes a moment later.
+    wait_until([&] {
+        const std::string text = client_->out();
+        return text.size() >= after.size() &&
+               text.compare(text.size() - after.size(), after.size(), after) == 0;
+    });
+    const std::string out = client_->out();
     ASSERT_EQ(out.compare(0, before.size(), before), 0) << out;
     ASSERT_GE(out.size(), before.size() + after.size());
     ASSERT_EQ(out.compare(out.size() - after.size(), after.size(), after), 0) << out;
