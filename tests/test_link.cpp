@@ -311,9 +311,13 @@ class TypedAddress : public ::testing::TestWithParam<Typed> {};
 TEST_P(TypedAddress, MeansExactlyOneMachineOrNone)
 {
     const Typed &t = GetParam();
-    std::unique_ptr<SharedListener> loopback;
+    // What inet_addr makes of the texts that name no test's own address:
+    // 127.1, 0, 0x7f.0.0.1 and the trailing words dial 127.0.0.1, and
+    // 127.0.077.010 dials 127.0.63.8.
+    std::unique_ptr<SharedListener> loopback, octal_loopback;
     try {
         loopback = std::make_unique<SharedListener>("127.0.0.1");
+        octal_loopback = std::make_unique<SharedListener>("127.0.63.8");
     } catch (const std::exception &busy) {
         GTEST_SKIP() << busy.what();
     }
@@ -325,6 +329,7 @@ TEST_P(TypedAddress, MeansExactlyOneMachineOrNone)
     EXPECT_EQ(own.received(), t.joins ? std::string(kGreeting) : "");
     EXPECT_EQ(own.wait_for_client(t.joins ? 5s : 0ms).empty(), !t.joins);
     EXPECT_FALSE(loopback->connected()) << "the text reached 127.0.0.1";
+    EXPECT_FALSE(octal_loopback->connected()) << "the text reached 127.0.63.8";
 }
 
 INSTANTIATE_TEST_SUITE_P(
