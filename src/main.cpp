@@ -1,5 +1,6 @@
 #include "callbacks.h"
 #include "console.h"
+#include "gamepad.h"
 #include "interface.h"
 #include "support.h"
 
@@ -95,6 +96,7 @@ int main(int argc, char *argv[])
     for (const int signal_number : kEndingSignals)
         g_unix_signal_add(signal_number, on_ending_signal, GINT_TO_POINTER(signal_number));
     gtk_widget_show(window);
+    gamepad_watch(OSPRINE_INPUT_DIR);
     gtk_main();
     return 0;
 }

@@ -2,6 +2,7 @@
 // error it finds fails the run, and so does any block definitely lost, except
 // for the toolkit's own one-time allocations that tests/memcheck.supp names.
 #include "end_to_end.h"
+#include "standin.h"
 
 #include <csignal>
 #include <sys/wait.h>
@@ -111,3 +112,42 @@ INSTANTIATE_TEST_SUITE_P(Memcheck, MemcheckCanary,
                                            Canary{"uninitialised",
                                                   "depends on uninitialised value"}),
                          [](const auto &info) { return std::string(info.param.mode); });
+
+namespace {
+
+// With a gamepad, through the stand-in for the kernel.
+class MemcheckGamepad : public EndToEnd {
+  protected:
+    void SetUp() override
+    {
+        log_ = dir_.path() + "/memcheck.log";
+        ClientOptions options = with_standin();
+        options.env.insert(options.env.end(), kMemcheckFriendly.env.begin(),
+                           kMemcheckFriendly.env.end());
+        start(under_memcheck(log_, {OSPRINE_BINARY}), 120s, options);
+    }
+    std::string log_;
+};
+
+} // namespace
+
+TEST_F(MemcheckGamepad, SessionWithAGamepadHasNoErrorAndLosesNothing)
+{
+    Peer peer(address());
+    join(peer);
+    Node pad("xbox360");
+    ASSERT_TRUE(pad.taken_up(client_->pid(), 60s));
+    pad.frame({{EV_ABS, ABS_HAT0Y, -1}});
+    ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size() + kAdvance.size(), 30s));
+    pad.frame({{EV_ABS, ABS_HAT0Y, 0}});
+    ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size() + tap_bytes(kAdvance).size(), 30s));
+    pad.frame({{EV_ABS, ABS_X, 32767}});
+    ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size() + tap_bytes(kAdvance).size() + 12, 30s));
+    pad.unplug();
+    ASSERT_TRUE(peer.wait_for_bytes(
+        kGreeting.size() + tap_bytes(kAdvance).size() + tap_bytes(kRight).size(), 30s));
+    close_and_expect_exit(120s);
+    EXPECT_NE(read_file(log_).find("ERROR SUMMARY: 0 errors from 0 contexts"), std::string::npos)
+        << read_file(log_);
+    EXPECT_EQ(stream(peer), tap_bytes(kAdvance) + tap_bytes(kRight));
+}

@@ -324,6 +324,12 @@ void XDriver::screenshot(const std::string &path, bool with_margin) const
     g_object_unref(pixbuf);
 }
 
+void XDriver::minimise()
+{
+    XUnmapWindow(display_, window_);
+    sync();
+}
+
 void XDriver::close_window()
 {
     XEvent event{};

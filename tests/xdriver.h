@@ -45,6 +45,8 @@ class XDriver {
     // Gives the focus to a window of the driver's own, as switching to
     // another program would.
     void focus_elsewhere();
+    // Unmaps the window as a window manager does when it minimises it.
+    void minimise();
     // Whether held keys repeat, for every program on the server.
     void auto_repeat(bool on);
     // Counts the key presses that reach the window from now on.

@@ -1,0 +1,10 @@
+// Gamepads and joysticks drive the pad as the arrow keys do: the D-pad and
+// the left stick hold A, B, L and R.
+#ifndef OSPRINE_GAMEPAD_H
+#define OSPRINE_GAMEPAD_H
+
+// Takes up every gamepad among the event nodes in directory, those there now
+// and those that come later, once the window has been drawn.
+void gamepad_watch(const char *directory);
+
+#endif

@@ -1,0 +1,336 @@
+// Gamepads, end to end: the real program reads stand-in event nodes (FIFOs
+// carrying real input_event records; a preloaded library answers the evdev
+// requests as the kernel would for real devices), and the wire is compared
+// byte for byte.
+#include "end_to_end.h"
+#include "standin.h"
+
+#include <X11/keysym.h>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <libevdev/libevdev-uinput.h>
+#include <libevdev/libevdev.h>
+#include <linux/input.h>
+#include <map>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace osprine_test;
+
+namespace {
+
+class Gamepad : public EndToEnd {
+  protected:
+    void SetUp() override { start({OSPRINE_BINARY}, 10s, with_standin()); }
+
+    // Sends a frame and waits for `expect` more bytes at the peer.
+    static void frame(const Peer &peer, Node &node, std::initializer_list<Event> events,
+                      std::size_t expect)
+    {
+        const std::size_t before = peer.received().size();
+        node.frame(events);
+        ASSERT_TRUE(peer.wait_for_bytes(before + expect, 5s)) << stream(peer);
+    }
+};
+
+constexpr int kMin = -32768, kMax = 32767;
+
+} // namespace
+
+TEST_F(Gamepad, TheDpadAndTheStickHoldEachDirection)
+{
+    Peer peer(address());
+    join(peer);
+    Node pad("xbox360");
+    ASSERT_TRUE(pad.taken_up(client_->pid()));
+    const struct {
+        unsigned short code;
+        int value;
+        std::string_view motion;
+    } holds[] = {{ABS_HAT0Y, -1, kAdvance}, {ABS_HAT0Y, 1, kDown},   {ABS_HAT0X, -1, kLeft},
+                 {ABS_HAT0X, 1, kRight},    {ABS_Y, kMin, kAdvance}, {ABS_Y, kMax, kDown},
+                 {ABS_X, kMin, kLeft},      {ABS_X, kMax, kRight}};
+    std::string expected;
+    for (const auto &h : holds) {
+        frame(peer, pad, {{EV_ABS, h.code, h.value}}, h.motion.size());
+        frame(peer, pad, {{EV_ABS, h.code, 0}}, kStop.size());
+        expected += tap_bytes(h.motion);
+    }
+    EXPECT_EQ(stream_after_last_tap(peer), expected + tap_bytes(kLeft));
+}
+
+// Engages past half-way, lets go below a third; a stick trembling at either
+// edge sends one token.
+TEST_F(Gamepad, TheStickHasHysteresisAndTheFartherAxisWins)
+{
+    Peer peer(address());
+    join(peer);
+    Node pad("xbox360");
+    ASSERT_TRUE(pad.taken_up(client_->pid()));
+    const int half = 16384, third = 10923;
+    for (const int y : {half - 600, half - 100, half - 900})
+        pad.frame({{EV_ABS, ABS_Y, -y}});
+    frame(peer, pad, {{EV_ABS, ABS_Y, -(half + 700)}}, kAdvance.size());
+    for (const int y : {half - 2000, third + 500, half + 3000, third + 100})
+        pad.frame({{EV_ABS, ABS_Y, -y}});
+    frame(peer, pad, {{EV_ABS, ABS_Y, -(third - 500)}}, kStop.size());
+    // A diagonal: the axis farther from the centre wins.
+    frame(peer, pad, {{EV_ABS, ABS_X, 30000}, {EV_ABS, ABS_Y, -20000}}, kRight.size());
+    frame(peer, pad, {{EV_ABS, ABS_X, 0}, {EV_ABS, ABS_Y, 0}}, kStop.size());
+    EXPECT_EQ(stream_after_last_tap(peer),
+              tap_bytes(kAdvance) + tap_bytes(kRight) + tap_bytes(kLeft));
+}
+
+// Each pad's own ranges: a DualShock 4's 0..255 sticks and hat, a Joy-Con's
+// D-pad of buttons, a flight stick's 10-bit axes and hat.
+TEST_F(Gamepad, EachKindDrivesInItsOwnRange)
+{
+    Peer peer(address());
+    join(peer);
+    Node ds4("ds4"), joycon("joycon"), flight("flightstick");
+    ASSERT_TRUE(ds4.taken_up(client_->pid()));
+    ASSERT_TRUE(joycon.taken_up(client_->pid()));
+    ASSERT_TRUE(flight.taken_up(client_->pid()));
+    frame(peer, ds4, {{EV_ABS, ABS_Y, 0}}, kAdvance.size());
+    frame(peer, ds4, {{EV_ABS, ABS_Y, 128}}, kStop.size());
+    frame(peer, ds4, {{EV_ABS, ABS_HAT0X, 1}}, kRight.size());
+    frame(peer, ds4, {{EV_ABS, ABS_HAT0X, 0}}, kStop.size());
+    frame(peer, joycon, {{EV_KEY, BTN_DPAD_DOWN, 1}}, kDown.size());
+    frame(peer, joycon, {{EV_KEY, BTN_DPAD_DOWN, 0}}, kStop.size());
+    frame(peer, flight, {{EV_ABS, ABS_X, 0}}, kLeft.size());
+    frame(peer, flight, {{EV_ABS, ABS_X, 512}}, kStop.size());
+    EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kAdvance) + tap_bytes(kRight) +
+                                               tap_bytes(kDown) + tap_bytes(kLeft) +
+                                               tap_bytes(kLeft));
+}
+
+// One direction is held at a time, whatever holds it: the newest wins, and
+// the centre stops only what it still holds.
+TEST_F(Gamepad, SharesTheOneHeldDirectionWithOtherPadsThePointerAndKeys)
+{
+    Peer peer(address());
+    join(peer);
+    x_.focus();
+    x_.click(kC.x, kC.y);
+    Node first("xbox360"), second("ds4");
+    ASSERT_TRUE(first.taken_up(client_->pid()));
+    ASSERT_TRUE(second.taken_up(client_->pid()));
+    frame(peer, first, {{EV_ABS, ABS_HAT0Y, -1}}, kAdvance.size());
+    frame(peer, second, {{EV_ABS, ABS_HAT0X, -1}}, kStop.size() + kLeft.size());
+    first.frame({{EV_ABS, ABS_HAT0Y, 0}}); // holds nothing any more: no stop
+    frame(peer, second, {{EV_ABS, ABS_HAT0X, 0}}, kStop.size());
+    // The pointer takes over from a pad, and a key from the pointer.
+    frame(peer, first, {{EV_ABS, ABS_X, kMax}}, kRight.size());
+    press(peer, kB);
+    first.frame({{EV_ABS, ABS_X, 0}});
+    release(peer);
+    frame(peer, first, {{EV_ABS, ABS_Y, kMax}}, kDown.size());
+    const std::size_t before = peer.received().size();
+    x_.key_down(XK_Up);
+    ASSERT_TRUE(peer.wait_for_bytes(before + kStop.size() + kAdvance.size(), 5s));
+    x_.key_up(XK_Up);
+    ASSERT_TRUE(peer.wait_for_bytes(before + kStop.size() + tap_bytes(kAdvance).size(), 5s));
+    first.frame({{EV_ABS, ABS_Y, 0}});
+    EXPECT_EQ(stream_after_last_tap(peer),
+              tap_bytes(kAdvance) + tap_bytes(kLeft) + tap_bytes(kRight) + tap_bytes(kDown) +
+                  tap_bytes(kDown) + tap_bytes(kAdvance) + tap_bytes(kLeft));
+}
+
+TEST_F(Gamepad, UnpluggingWhileHeldStops)
+{
+    Peer peer(address());
+    join(peer);
+    Node pad("xbox360");
+    ASSERT_TRUE(pad.taken_up(client_->pid()));
+    frame(peer, pad, {{EV_ABS, ABS_HAT0X, 1}}, kRight.size());
+    pad.unplug();
+    ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size() + tap_bytes(kRight).size(), 5s))
+        << stream(peer);
+    EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kRight) + tap_bytes(kLeft));
+}
+
+// A node the program may not open yet is taken up once access is granted.
+TEST_F(Gamepad, ANodeIsTakenUpWhenAccessIsGrantedLate)
+{
+    Peer peer(address());
+    join(peer);
+    Node pad("xbox360", 0000);
+    EXPECT_TRUE(pad.left_alone(client_->pid())) << "opened without access";
+    pad.allow();
+    ASSERT_TRUE(pad.taken_up(client_->pid()));
+    frame(peer, pad, {{EV_ABS, ABS_HAT0Y, 1}}, kDown.size());
+    frame(peer, pad, {{EV_ABS, ABS_HAT0Y, 0}}, kStop.size());
+    EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kDown) + tap_bytes(kLeft));
+    EXPECT_EQ(client_->err(), "") << "a refused node printed something";
+}
+
+// After SYN_DROPPED the program catches up with the device's state before
+// it sends anything: the hat let go and the stick pushed left meanwhile.
+TEST_F(Gamepad, DroppedEventsAreResynchronisedFromTheDevice)
+{
+    Peer peer(address());
+    join(peer);
+    Node pad("xbox360");
+    ASSERT_TRUE(pad.taken_up(client_->pid()));
+    frame(peer, pad, {{EV_ABS, ABS_HAT0Y, -1}}, kAdvance.size());
+    const std::size_t before = peer.received().size();
+    pad.drop_and_change({{EV_ABS, ABS_HAT0Y, 0}, {EV_ABS, ABS_X, kMin}});
+    ASSERT_TRUE(peer.wait_for_bytes(before + kStop.size() + kLeft.size(), 5s)) << stream(peer);
+    frame(peer, pad, {{EV_ABS, ABS_X, 0}}, kStop.size());
+    EXPECT_EQ(stream_after_last_tap(peer),
+              tap_bytes(kAdvance) + tap_bytes(kLeft) + tap_bytes(kLeft));
+}
+
+// Keyboards, mice and touchpads are left alone: not held open, and their
+// events drive nothing.
+TEST_F(Gamepad, OtherInputDevicesAreIgnored)
+{
+    Peer peer(address());
+    join(peer);
+    for (const char *kind : {"keyboard", "mouse", "touchpad"}) {
+        Node other(kind);
+        EXPECT_TRUE(other.left_alone(client_->pid())) << kind << " was taken up";
+    }
+    Node pad("xbox360");
+    ASSERT_TRUE(pad.taken_up(client_->pid()));
+    frame(peer, pad, {{EV_ABS, ABS_HAT0Y, -1}}, kAdvance.size());
+    frame(peer, pad, {{EV_ABS, ABS_HAT0Y, 0}}, kStop.size());
+    EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kAdvance) + tap_bytes(kLeft));
+}
+
+// Ten thousand events in one burst: the stream stays well-formed and ends
+// stopped, and the window still answers.
+TEST_F(Gamepad, ABurstOfTenThousandEventsLeavesAWellFormedStream)
+{
+    Peer peer(address());
+    join(peer);
+    Node pad("xbox360");
+    ASSERT_TRUE(pad.taken_up(client_->pid()));
+    std::string burst;
+    const int values[] = {-1, 0, 1, 0};
+    for (int i = 0; i < 5000; i++) {
+        burst +=
+            Node::record({EV_ABS, static_cast<unsigned short>(i % 8 < 4 ? ABS_HAT0X : ABS_HAT0Y),
+                          values[i % 4]});
+        burst += Node::record({EV_SYN, SYN_REPORT, 0});
+    }
+    pad.send(burst);
+    // 5000 frames, 2500 of them a motion and 2500 a stop.
+    const std::size_t expected_tokens = 5000;
+    ASSERT_TRUE(
+        wait_until([&] { return decode_stream(stream(peer)).size() >= expected_tokens; }, 30s))
+        << decode_stream(stream(peer)).size();
+    const std::vector<std::string> tokens = decode_stream(stream(peer));
+    for (std::size_t i = 0; i < tokens.size(); i++)
+        ASSERT_EQ(tokens[i] == "SIGNAL_STOP", i % 2 == 1) << "token " << i << ": " << tokens[i];
+    close_and_expect_exit(10s);
+}
+
+// Minimising lets go, as it does for the pointer; losing the focus does not.
+TEST_F(Gamepad, MinimisingLetsGoLosingTheFocusDoesNot)
+{
+    Peer peer(address());
+    join(peer);
+    Node pad("xbox360");
+    ASSERT_TRUE(pad.taken_up(client_->pid()));
+    x_.focus();
+    frame(peer, pad, {{EV_ABS, ABS_Y, kMin}}, kAdvance.size());
+    x_.focus_elsewhere();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(stream(peer), kAdvance) << "the focus going elsewhere stopped the pad";
+    x_.minimise();
+    ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size() + tap_bytes(kAdvance).size(), 5s))
+        << stream(peer);
+    EXPECT_EQ(stream(peer), tap_bytes(kAdvance));
+}
+
+// A pad plugged in before the program starts is taken up too.
+TEST(GamepadAtStartUp, APadPresentAtStartUpDrives)
+{
+    Node pad("xbox360");
+    TempDir dir;
+    Peer peer(address());
+    XDriver x;
+    Client client({OSPRINE_BINARY}, dir, with_standin());
+    ASSERT_TRUE(x.find_window(client.pid(), 10s));
+    ASSERT_TRUE(pad.taken_up(client.pid()));
+    x.click(kEntryX, kBarY);
+    x.type(address());
+    x.click(kJoinX, kBarY);
+    ASSERT_TRUE(client.wait_for_output("Receive Message"));
+    ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size(), 5s));
+    pad.frame({{EV_ABS, ABS_HAT0X, -1}});
+    pad.frame({{EV_ABS, ABS_HAT0X, 0}});
+    ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size() + tap_bytes(kLeft).size(), 5s));
+    EXPECT_EQ(peer.received().substr(kGreeting.size()), tap_bytes(kLeft));
+}
+
+// The D-pad outranks the stick while both are held; the console shows the
+// tokens as for the pointer, and nothing else.
+TEST_F(Gamepad, TheDpadOutranksTheStickAndTheConsoleShowsTheTokens)
+{
+    Peer peer(address());
+    join(peer);
+    Node pad("xbox360");
+    ASSERT_TRUE(pad.taken_up(client_->pid()));
+    frame(peer, pad, {{EV_ABS, ABS_X, kMin}}, kLeft.size());
+    frame(peer, pad, {{EV_ABS, ABS_HAT0Y, -1}}, kStop.size() + kAdvance.size());
+    frame(peer, pad, {{EV_ABS, ABS_HAT0Y, 0}}, kStop.size() + kLeft.size());
+    frame(peer, pad, {{EV_ABS, ABS_X, 0}}, kStop.size());
+    const std::string taps = tap_bytes(kLeft) + tap_bytes(kAdvance) + tap_bytes(kLeft);
+    EXPECT_EQ(stream(peer), taps);
+    expect_console(header(address()) + reply_line(kReply) + tap_lines(kLeft) + tap_lines(kAdvance) +
+                   tap_lines(kLeft));
+}
+
+// Before JOIN a gamepad prints its tokens, as the pad does, and reaches no
+// device.
+TEST_F(Gamepad, BeforeJoinItPrintsItsTokens)
+{
+    Node pad("ds4");
+    ASSERT_TRUE(pad.taken_up(client_->pid()));
+    pad.frame({{EV_ABS, ABS_HAT0Y, 1}});
+    pad.frame({{EV_ABS, ABS_HAT0Y, 0}});
+    ASSERT_TRUE(client_->wait_for_output(tap_lines(kDown))) << client_->out();
+    Peer peer(address());
+    join(peer);
+    EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kLeft));
+    expect_console(tap_lines(kDown) + header(address()) + reply_line(kReply) + tap_lines(kLeft));
+}
+
+// On a machine with /dev/uinput: a virtual gamepad made by the kernel, read
+// through a link in the program's input directory.
+TEST_F(Gamepad, AVirtualGamepadFromUinputDrives)
+{
+    const int uinput = open("/dev/uinput", O_RDWR | O_CLOEXEC);
+    if (uinput < 0)
+        GTEST_SKIP() << "no /dev/uinput here (" << strerror(errno)
+                     << "): the stand-in nodes cover the kernel's part";
+    libevdev *device = libevdev_new();
+    libevdev_set_name(device, "osprine test pad");
+    const input_absinfo hat{0, -1, 1, 0, 0, 0};
+    libevdev_enable_event_code(device, EV_KEY, BTN_SOUTH, nullptr);
+    libevdev_enable_event_code(device, EV_ABS, ABS_HAT0X, &hat);
+    libevdev_enable_event_code(device, EV_ABS, ABS_HAT0Y, &hat);
+    libevdev_uinput *virtual_pad = nullptr;
+    ASSERT_EQ(libevdev_uinput_create_from_device(device, uinput, &virtual_pad), 0);
+    const std::string link =
+        std::string(OSPRINE_TEST_INPUT) + "/event-" + std::to_string(getpid()) + "-uinput";
+    ASSERT_EQ(symlink(libevdev_uinput_get_devnode(virtual_pad), link.c_str()), 0);
+    Peer peer(address());
+    join(peer);
+    std::this_thread::sleep_for(500ms);
+    libevdev_uinput_write_event(virtual_pad, EV_ABS, ABS_HAT0X, 1);
+    libevdev_uinput_write_event(virtual_pad, EV_SYN, SYN_REPORT, 0);
+    libevdev_uinput_write_event(virtual_pad, EV_ABS, ABS_HAT0X, 0);
+    libevdev_uinput_write_event(virtual_pad, EV_SYN, SYN_REPORT, 0);
+    EXPECT_TRUE(peer.wait_for_bytes(kGreeting.size() + tap_bytes(kRight).size(), 5s));
+    EXPECT_EQ(stream(peer), tap_bytes(kRight));
+    unlink(link.c_str());
+    libevdev_uinput_destroy(virtual_pad);
+    libevdev_free(device);
+    close(uinput);
+}
