@@ -11,11 +11,13 @@
 #include "expected.h"
 #include "harness.h"
 #include "peer.h"
+#include "standin.h"
 #include "xdriver.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -361,6 +363,69 @@ std::string larger_backdrop(const std::string &original, int side, const TempDir
     return file;
 }
 
+// Press to wire from a gamepad against the same from a key, on the program
+// that reads the stand-in event nodes: alternately, a key held and let go,
+// then the D-pad pushed and let go.
+void measure_gamepad()
+{
+    Samples press, release;
+    for (int run = 0; run < kRuns; run++) {
+        TempDir dir;
+        Peer peer(address(12));
+        Client client({OSPRINE_BINARY}, dir, with_standin());
+        pin(client.pid(), 0);
+        XDriver x;
+        if (!x.find_window(client.pid(), 10s))
+            throw std::runtime_error("no window from osprine");
+        x.click(100, 85);
+        x.type(peer.address());
+        x.click(300, 85);
+        if (!peer.wait_for_bytes(kGreeting.size(), 5s))
+            throw std::runtime_error("no greeting");
+        std::this_thread::sleep_for(300ms);
+        x.focus();
+        Node pad("xbox360");
+        if (!pad.taken_up(client.pid()))
+            throw std::runtime_error("the stand-in pad was not taken up");
+        const std::string push =
+            Node::record({EV_ABS, ABS_HAT0Y, -1}) + Node::record({EV_SYN, SYN_REPORT, 0});
+        const std::string let_go =
+            Node::record({EV_ABS, ABS_HAT0Y, 0}) + Node::record({EV_SYN, SYN_REPORT, 0});
+        for (int i = 0; i < kWarmups + 2 * kTapsPerRun; i++) {
+            const bool key = i % 2 == 0;
+            const std::size_t before = peer.received().size();
+            Wall::time_point arrived{};
+            const auto pressed = Wall::now();
+            if (key)
+                x.key_down(XK_Up);
+            else
+                pad.push(push);
+            if (!peer.wait_for_bytes(before + kAdvance.size(), 5s, &arrived))
+                throw std::runtime_error("no motion token");
+            const double p = ms(arrived - pressed);
+            std::this_thread::sleep_for(15ms);
+            const auto released = Wall::now();
+            if (key)
+                x.key_up(XK_Up);
+            else
+                pad.push(let_go);
+            if (!peer.wait_for_bytes(before + tap_bytes(kAdvance).size(), 5s, &arrived))
+                throw std::runtime_error("no stop token");
+            std::this_thread::sleep_for(15ms);
+            if (i >= kWarmups) {
+                add(press, key ? "key" : "gamepad", run, p);
+                add(release, key ? "key" : "gamepad", run, ms(arrived - released));
+            }
+        }
+    }
+    printf("\ngamepad (a stand-in event node) against a key, on the build tree's program\n");
+    printf("  %-28s %-16s %10s %10s %7s  %-13s  target\n", "median of the gamepad", "against",
+           "gamepad", "key", "ratio", "(runs)");
+    print("press to wire (ms)", press, "gamepad", "key", 1.05);
+    print("release to wire (ms)", release, "gamepad", "key", 1.05);
+    fflush(stdout);
+}
+
 std::string machine()
 {
     std::string cpu = "unknown CPU";
@@ -428,6 +493,7 @@ int main(int argc, char **argv)
                 client, false);
         copy_file(original, picture);
 
+        measure_gamepad();
         measure({"bare build tree, no data found", {"XDG_DATA_DIRS=/usr/share"}},
                 {floors[0], floors[1], {"osprine", {argv[3]}}}, argv[3], false);
     } catch (const std::exception &error) {

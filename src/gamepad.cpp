@@ -242,7 +242,6 @@ void on_node_changed(GFileMonitor * /*monitor*/, GFile *file, GFile * /*other*/,
     g_free(path);
 }
 
-// After the first frame: the window shows no later for the gamepads.
 gboolean start_watching(gpointer /*data*/)
 {
     GFile *directory = g_file_new_for_path(input_directory);
@@ -268,5 +267,7 @@ void gamepad_watch(const char *directory)
 {
     input_directory = g_strdup(directory);
     pads = g_hash_table_new_full(g_str_hash, g_str_equal, nullptr, free_pad);
-    g_idle_add_full(G_PRIORITY_LOW, start_watching, nullptr, nullptr);
+    // A moment after the window is up: the monitor and the first scan must
+    // not delay its first frame.
+    g_timeout_add_full(G_PRIORITY_LOW, 250, start_watching, nullptr, nullptr);
 }

@@ -4,7 +4,8 @@
 #define OSPRINE_GAMEPAD_H
 
 // Takes up every gamepad among the event nodes in directory, those there now
-// and those that come later, once the window has been drawn.
+// and those that come later, from a quarter of a second after the main loop
+// has started.
 void gamepad_watch(const char *directory);
 
 #endif

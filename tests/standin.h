@@ -114,6 +114,12 @@ class Node {
     void send(const std::string &bytes)
     {
         save_state();
+        push(bytes);
+    }
+
+    // Bytes as they are, the state file untouched.
+    void push(const std::string &bytes) const
+    {
         ASSERT_GE(writer_, 0) << "not taken up";
         ASSERT_EQ(write(writer_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
