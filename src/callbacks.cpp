@@ -1,6 +1,7 @@
 #include "callbacks.h"
 
 #include "console.h"
+#include "gamepad.h"
 #include "interface.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -215,6 +216,8 @@ void end_joining()
 {
     set_cursor(GDK_WATCH, false);
     set_pad_sensitive(TRUE);
+    // Nor does what the gamepads did meanwhile.
+    gamepad_skip_pending();
     gtk_widget_grab_focus(button5);
 }
 

@@ -261,7 +261,26 @@ gboolean start_watching(gpointer /*data*/)
     return G_SOURCE_REMOVE;
 }
 
+void skip_pending(gpointer /*path*/, gpointer data, gpointer /*unused*/)
+{
+    auto *pad = static_cast<Pad *>(data);
+    input_event event{};
+    int rc = LIBEVDEV_READ_STATUS_SUCCESS;
+    while (rc == LIBEVDEV_READ_STATUS_SUCCESS || rc == LIBEVDEV_READ_STATUS_SYNC)
+        rc = libevdev_next_event(pad->device,
+                                 rc == LIBEVDEV_READ_STATUS_SYNC ? LIBEVDEV_READ_FLAG_SYNC
+                                                                 : LIBEVDEV_READ_FLAG_NORMAL,
+                                 &event);
+    follow(pad);
+}
+
 } // namespace
+
+void gamepad_skip_pending()
+{
+    if (pads != nullptr)
+        g_hash_table_foreach(pads, skip_pending, nullptr);
+}
 
 void gamepad_watch(const char *directory)
 {

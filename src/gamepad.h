@@ -8,4 +8,8 @@
 // has started.
 void gamepad_watch(const char *directory);
 
+// Reads what every pad sent while the window could not (JOIN waited) without
+// acting on it, then holds what each pad holds now.
+void gamepad_skip_pending();
+
 #endif

@@ -334,3 +334,21 @@ TEST_F(Gamepad, AVirtualGamepadFromUinputDrives)
     libevdev_free(device);
     close(uinput);
 }
+
+// What a pad does while JOIN waits reaches nothing, then or afterwards; a
+// direction still held when the wait ends is held from then on.
+TEST_F(Gamepad, WhatAPadDidWhileJoinWaitedIsDropped)
+{
+    Node pad("xbox360");
+    ASSERT_TRUE(pad.taken_up(client_->pid()));
+    Peer peer(address(), {PeerScript::Mode::Silent});
+    press_join(address());
+    ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size(), 5s)) << "JOIN did not start";
+    pad.frame({{EV_ABS, ABS_HAT0Y, -1}});
+    pad.frame({{EV_ABS, ABS_HAT0Y, 0}});
+    pad.frame({{EV_ABS, ABS_X, kMax}});
+    wait_until_joined(address());
+    ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size() + kRight.size(), 5s)) << stream(peer);
+    frame(peer, pad, {{EV_ABS, ABS_X, 0}}, kStop.size());
+    EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kRight) + tap_bytes(kLeft));
+}
