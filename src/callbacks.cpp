@@ -155,12 +155,13 @@ void set_pad_sensitive(gboolean sensitive)
     g_list_free(children);
 }
 
-void set_cursor(GdkCursorType type, bool busy)
+// The busy cursor over the window, or the window's own again.
+void show_busy(bool busy)
 {
     GdkWindow *window = gtk_widget_get_window(window1);
     if (window == nullptr)
         return;
-    GdkCursor *cursor = busy ? gdk_cursor_new(type) : nullptr;
+    GdkCursor *cursor = busy ? gdk_cursor_new(GDK_WATCH) : nullptr;
     gdk_window_set_cursor(window, cursor);
     if (cursor != nullptr)
         gdk_cursor_unref(cursor);
@@ -170,7 +171,7 @@ void set_cursor(GdkCursorType type, bool busy)
 // and the cursor has reached the X server before the wait begins.
 void begin_joining()
 {
-    set_cursor(GDK_WATCH, true);
+    show_busy(true);
     gtk_editable_set_editable(GTK_EDITABLE(entry_ip), FALSE);
     gtk_widget_set_sensitive(button_join, FALSE);
     set_pad_sensitive(FALSE);
@@ -214,7 +215,7 @@ void mark_end_of_wait()
 // The pad takes input again, the arrow keys at once.
 void end_joining()
 {
-    set_cursor(GDK_WATCH, false);
+    show_busy(false);
     set_pad_sensitive(TRUE);
     // Nor does what the gamepads did meanwhile.
     gamepad_skip_pending();

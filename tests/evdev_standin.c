@@ -402,36 +402,19 @@ static int refused(const char *path)
     return (about.st_mode & 0444) == 0;
 }
 
-static int open_with(const char *symbol, const char *path, int flags, mode_t mode)
+/* The program opens its nodes with open(); glibc's own parameter names. */
+int open(const char *__file, int __oflag, ...)
 {
-    int (*real)(const char *, int, ...) = (int (*)(const char *, int, ...))dlsym(RTLD_NEXT, symbol);
-    if (refused(path)) {
+    mode_t mode = 0;
+    if (__oflag & O_CREAT) {
+        va_list args;
+        va_start(args, __oflag);
+        mode = (mode_t)va_arg(args, int);
+        va_end(args);
+    }
+    if (refused(__file)) {
         errno = EACCES;
         return -1;
     }
-    return real(path, flags, mode);
-}
-
-int open(const char *__file, int __oflag, ...) /* glibc's own names */
-{
-    mode_t mode = 0;
-    if (__oflag & O_CREAT) {
-        va_list args;
-        va_start(args, __oflag);
-        mode = (mode_t)va_arg(args, int);
-        va_end(args);
-    }
-    return open_with("open", __file, __oflag, mode);
-}
-
-int open64(const char *__file, int __oflag, ...)
-{
-    mode_t mode = 0;
-    if (__oflag & O_CREAT) {
-        va_list args;
-        va_start(args, __oflag);
-        mode = (mode_t)va_arg(args, int);
-        va_end(args);
-    }
-    return open_with("open64", __file, __oflag, mode);
+    return ((int (*)(const char *, int, ...))dlsym(RTLD_NEXT, "open"))(__file, __oflag, mode);
 }

@@ -305,9 +305,9 @@ class TypedAddress : public ::testing::TestWithParam<Typed> {};
 
 } // namespace
 
-// An address is four decimal parts 0-255 without leading zeros, with white
-// space around it ignored; whatever else is typed dials no machine at all:
-// no listener on any address the text could mean sees a connection.
+// JOIN dials only a text of four decimal numbers 0-255 without leading zeros,
+// white space around it left aside; for anything else it dials nothing: no
+// listener on any address the text could be read as sees a connection.
 TEST_P(TypedAddress, MeansExactlyOneMachineOrNone)
 {
     const Typed &t = GetParam();

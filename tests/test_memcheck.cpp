@@ -36,10 +36,15 @@ const Client::Options kMemcheckFriendly{
 
 class Memcheck : public EndToEnd {
   protected:
-    void SetUp() override
+    void SetUp() override { start_under_memcheck({}); }
+
+    // The program under memcheck, with options beside the memcheck-friendly ones.
+    void start_under_memcheck(ClientOptions options)
     {
         log_ = dir_.path() + "/memcheck.log";
-        start(under_memcheck(log_, {OSPRINE_BINARY}), 120s, kMemcheckFriendly);
+        options.env.insert(options.env.end(), kMemcheckFriendly.env.begin(),
+                           kMemcheckFriendly.env.end());
+        start(under_memcheck(log_, {OSPRINE_BINARY}), 120s, options);
     }
     std::string log_;
 };
@@ -116,17 +121,9 @@ INSTANTIATE_TEST_SUITE_P(Memcheck, MemcheckCanary,
 namespace {
 
 // With a gamepad, through the stand-in for the kernel.
-class MemcheckGamepad : public EndToEnd {
+class MemcheckGamepad : public Memcheck {
   protected:
-    void SetUp() override
-    {
-        log_ = dir_.path() + "/memcheck.log";
-        ClientOptions options = with_standin();
-        options.env.insert(options.env.end(), kMemcheckFriendly.env.begin(),
-                           kMemcheckFriendly.env.end());
-        start(under_memcheck(log_, {OSPRINE_BINARY}), 120s, options);
-    }
-    std::string log_;
+    void SetUp() override { start_under_memcheck(with_standin()); }
 };
 
 } // namespace
