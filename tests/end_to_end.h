@@ -17,7 +17,7 @@ namespace osprine_test {
 
 class EndToEnd : public ::testing::Test {
   protected:
-    void SetUp() override { start({OSPRINE_BINARY}); }
+    void SetUp() override { start({program_under_test()}); }
 
     // The program complains of nothing, unless the test is about a complaint.
     void TearDown() override
@@ -67,11 +67,15 @@ class EndToEnd : public ::testing::Test {
     }
 
     // Presses at spot and waits until its motion token has arrived.
-    void press(const Peer &peer, Spot spot)
+    void press(const Peer &peer, Spot spot) { press(peer, spot, spot.motion.size()); }
+
+    // Presses the pointer on a spot and waits for `expect` more bytes (a
+    // stop of what something else held comes before the motion).
+    void press(const Peer &peer, Spot spot, std::size_t expect)
     {
         const std::size_t before = peer.received().size();
         x_.press(spot.x, spot.y);
-        ASSERT_TRUE(peer.wait_for_bytes(before + spot.motion.size(), 5s)) << peer.received();
+        ASSERT_TRUE(peer.wait_for_bytes(before + expect, 5s)) << peer.received();
     }
 
     // Releases the pointer and waits for `expect` more bytes.

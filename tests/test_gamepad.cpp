@@ -22,9 +22,19 @@ using namespace osprine_test;
 
 namespace {
 
+// An installed osprine reads /dev/input, where no stand-in node can go; the
+// build's reads the nodes the tests make.
+constexpr const char *kNoStandInForInstalled =
+    "an installed osprine reads /dev/input; gamepads are tested on the build's";
+
 class Gamepad : public EndToEnd {
   protected:
-    void SetUp() override { start({OSPRINE_BINARY}, 10s, with_standin()); }
+    void SetUp() override
+    {
+        if (testing_installed_program())
+            GTEST_SKIP() << kNoStandInForInstalled;
+        start({OSPRINE_BINARY}, 10s, with_standin());
+    }
 
     // Sends a frame and waits for `expect` more bytes at the peer.
     static void frame(const Peer &peer, Node &node, std::initializer_list<Event> events,
@@ -124,7 +134,7 @@ TEST_F(Gamepad, SharesTheOneHeldDirectionWithOtherPadsThePointerAndKeys)
     frame(peer, second, {{EV_ABS, ABS_HAT0X, 0}}, kStop.size());
     // The pointer takes over from a pad, and a key from the pointer.
     frame(peer, first, {{EV_ABS, ABS_X, kMax}}, kRight.size());
-    press(peer, kB);
+    press(peer, kB, kStop.size() + kDown.size());
     first.frame({{EV_ABS, ABS_X, 0}});
     release(peer);
     frame(peer, first, {{EV_ABS, ABS_Y, kMax}}, kDown.size());
@@ -250,6 +260,8 @@ TEST_F(Gamepad, MinimisingLetsGoLosingTheFocusDoesNot)
 // A pad plugged in before the program starts is taken up too.
 TEST(GamepadAtStartUp, APadPresentAtStartUpDrives)
 {
+    if (testing_installed_program())
+        GTEST_SKIP() << kNoStandInForInstalled;
     Node pad("xbox360");
     TempDir dir;
     Peer peer(address());
