@@ -1,4 +1,4 @@
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.20)
 # Configures and builds a fresh tree, installs it and checks what it laid out.
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... [-DPREFIX=...] -P check_install.cmake
 # Without PREFIX the build keeps the default prefix, whose directories must be
