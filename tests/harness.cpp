@@ -117,11 +117,27 @@ void refuse_more_than_one_test()
     exit(2);
 }
 
-void use_build_tree_data()
+bool testing_installed_program()
 {
-    setenv("XDG_DATA_DIRS", OSPRINE_BUILD_SHARE ":/usr/share", 1);
+    const char *binary = getenv("OSPRINE_TEST_BINARY");
+    return binary != nullptr && *binary != '\0';
+}
+
+std::string program_under_test()
+{
+    return testing_installed_program() ? getenv("OSPRINE_TEST_BINARY") : OSPRINE_BINARY;
+}
+
+void use_program_data()
+{
+    std::string share = OSPRINE_BUILD_SHARE;
+    if (testing_installed_program()) {
+        // PREFIX/bin/osprine reads PREFIX/share.
+        share = std::filesystem::path(program_under_test()).parent_path().parent_path() / "share";
+    }
+    setenv("XDG_DATA_DIRS", (share + ":/usr/share").c_str(), 1);
     // Nothing of the user's own data either.
-    setenv("XDG_DATA_HOME", OSPRINE_BUILD_SHARE "/no-user-data", 1);
+    setenv("XDG_DATA_HOME", (share + "/no-user-data").c_str(), 1);
 }
 
 XvfbServer::XvfbServer(const std::string &screen)
@@ -198,7 +214,7 @@ void XvfbEnvironment::SetUp()
 {
     refuse_more_than_one_test();
     fail_on_toolkit_complaints();
-    use_build_tree_data();
+    use_program_data();
     server_ = std::make_unique<XvfbServer>();
     the_server = server_.get();
     if (init_toolkit_) {

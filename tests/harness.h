@@ -15,10 +15,18 @@ namespace osprine_test {
 
 using namespace std::chrono_literals;
 
-// Points the toolkit of this process and its children at the build tree's
-// data first (pictures, icons, catalogues), so that no osprine installed on
+// The program that the tests which start one drive: the build's
+// osprine-under-test, reading the build tree's data, or an installed osprine
+// reading its installed data, when OSPRINE_TEST_BINARY names one (as
+// /usr/bin/osprine for a distribution's tests of its package).
+std::string program_under_test();
+bool testing_installed_program();
+
+// Points the toolkit of this process and its children at the tested
+// program's data first (pictures, icons, catalogues: the build tree's, or
+// the installed program's prefix's), so that no other osprine installed on
 // the machine is read, and keeps the rest of the desktop's data visible.
-void use_build_tree_data();
+void use_program_data();
 
 // An Xvfb server on a free display, with DISPLAY pointing at it for this
 // process and its children, until destroyed. Throws if it cannot start

@@ -26,7 +26,7 @@ int main(int argc, char **argv)
     const int dpi = std::atoi(argv[1]);
     const std::string state = argc == 4 ? argv[3] : "opening";
     try {
-        use_build_tree_data();
+        use_program_data();
         XvfbServer server;
         XDriver x;
         x.font_dpi(dpi);
@@ -41,7 +41,7 @@ int main(int argc, char **argv)
         else if (state != "opening" && state != "failed")
             peer = std::make_unique<Peer>(address(),
                                           PeerScript{PeerScript::Mode::Answer, "Rover 7 ready"});
-        Client client({OSPRINE_BINARY}, dir);
+        Client client({program_under_test()}, dir);
         if (!x.find_window(client.pid(), 10s))
             throw std::runtime_error("no window appeared");
         if (state != "opening") {

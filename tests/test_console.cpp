@@ -83,7 +83,7 @@ void PrintTo(const Streams &s, std::ostream *os)
 
 class OddStreams : public EndToEnd, public ::testing::WithParamInterface<Streams> {
   protected:
-    void SetUp() override { start({OSPRINE_BINARY}, 10s, GetParam().options); }
+    void SetUp() override { start({program_under_test()}, 10s, GetParam().options); }
 };
 
 // Whatever the program's standard descriptors are, JOIN works, every token
@@ -135,7 +135,8 @@ class InATerminal : public EndToEnd {
     void SetUp() override
     {
         tmux_ = "tmux -S " + dir_.path() + "/tmux.sock -f /dev/null ";
-        output_of(tmux_ + "new-session -d -s osprine -x 120 -y 30 'exec " OSPRINE_BINARY "'");
+        output_of(tmux_ + "new-session -d -s osprine -x 120 -y 30 'exec " + program_under_test() +
+                  "'");
         const std::string pid = output_of(tmux_ + "display -p -t osprine '#{pane_pid}'");
         ASSERT_FALSE(pid.empty()) << "tmux did not start";
         ASSERT_TRUE(x_.find_window(std::stoi(pid), 10s)) << "no window appeared";

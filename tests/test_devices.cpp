@@ -68,7 +68,7 @@ class DeviceTest : public EndToEnd, public ::testing::WithParamInterface<Device>
     void join_device(int host)
     {
         start_device(host);
-        start({OSPRINE_BINARY});
+        start({program_under_test()});
         press_join(address(host));
         ASSERT_TRUE(client_->wait_for_output("Receive Message"));
     }

@@ -85,7 +85,10 @@ namespace {
 // with the French texts.
 class RightToLeft : public EndToEnd {
   protected:
-    void SetUp() override { start({OSPRINE_BINARY}, 10s, {{"LANGUAGE=ar:fr", "LC_ALL=C.UTF-8"}}); }
+    void SetUp() override
+    {
+        start({program_under_test()}, 10s, {{"LANGUAGE=ar:fr", "LC_ALL=C.UTF-8"}});
+    }
 };
 
 // At 192 dpi, as a desktop's settings give it.

@@ -44,7 +44,7 @@ class Memcheck : public EndToEnd {
         log_ = dir_.path() + "/memcheck.log";
         options.env.insert(options.env.end(), kMemcheckFriendly.env.begin(),
                            kMemcheckFriendly.env.end());
-        start(under_memcheck(log_, {OSPRINE_BINARY}), 120s, options);
+        start(under_memcheck(log_, {program_under_test()}), 120s, options);
     }
     std::string log_;
 };
