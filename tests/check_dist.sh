@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The source release builds, tests and installs itself: scripts/dist makes
+# the archive of the committed tree, which must hold exactly the tracked
+# files under osprine-VERSION/; unpacked into an empty directory, it
+# configures with the tests on, builds, passes the functional tests and
+# installs into a staging prefix exactly the files its build lists.
+#   check_dist.sh SOURCE_DIR WORK_DIR VERSION
+# Exits 77 (skipped) outside a git checkout, such as an unpacked release.
+set -euo pipefail
+src=$1 work=$2 version=$3
+git -C "$src" rev-parse --verify -q HEAD >/dev/null || { echo "not a git checkout"; exit 77; }
+rm -rf "$work"
+mkdir -p "$work"
+archive=$("$src/scripts/dist" "$work" 2>/dev/null)
+name=osprine-$version
+[ "$(basename "$archive")" = "$name.tar.xz" ] || { echo "the release is $archive, not $name.tar.xz"; exit 1; }
+again=$("$src/scripts/dist" "$work/again" 2>/dev/null)
+cmp "$archive" "$again" || { echo "two releases of one commit differ"; exit 1; }
+
+listed=$(tar -tJf "$archive" | grep -v '/$' | sort)
+tracked=$(git -C "$src" ls-tree -r --name-only HEAD | sed "s#^#$name/#" | sort)
+if [ "$listed" != "$tracked" ]; then
+  echo "the release's files differ from the committed ones:"
+  diff <(echo "$tracked") <(echo "$listed") || true
+  exit 1
+fi
+
+mkdir "$work/unpacked"
+tar -xJf "$archive" -C "$work/unpacked"
+tree=$work/unpacked/$name build=$work/build stage=$work/stage
+jobs=$(nproc)
+cmake -S "$tree" -B "$build" -DBUILD_TESTING=ON -DCMAKE_INSTALL_PREFIX="$stage" >/dev/null
+cmake --build "$build" --parallel "$jobs" >/dev/null
+(cd "$build" && ctest -L functional --output-on-failure -j"$jobs") >"$work/functional.log" 2>&1 ||
+  { tail -n 60 "$work/functional.log"; echo "the release's functional tests fail"; exit 1; }
+grep -E 'tests passed|tests failed' "$work/functional.log"
+cmake --install "$build" >/dev/null
+
+expected=$(cat "$build/installed-files.txt"; [ ! -x "$(command -v gtk-update-icon-cache)" ] || echo share/icons/hicolor/icon-theme.cache)
+found=$(cd "$stage" && find . -type f | sed 's#^\./##')
+if [ "$(sort <<<"$expected")" != "$(sort <<<"$found")" ]; then
+  echo "the release installs other files than its build lists:"
+  diff <(sort <<<"$expected") <(sort <<<"$found") || true
+  exit 1
+fi
+echo "$name: $(wc -l <<<"$listed") files, builds, passes its functional tests, installs"
