@@ -128,10 +128,10 @@ std::string program_under_test()
     return testing_installed_program() ? getenv("OSPRINE_TEST_BINARY") : OSPRINE_BINARY;
 }
 
-void use_program_data()
+void use_program_data(bool in_process)
 {
     std::string share = OSPRINE_BUILD_SHARE;
-    if (testing_installed_program()) {
+    if (!in_process && testing_installed_program()) {
         // PREFIX/bin/osprine reads PREFIX/share.
         share = std::filesystem::path(program_under_test()).parent_path().parent_path() / "share";
     }
@@ -214,7 +214,7 @@ void XvfbEnvironment::SetUp()
 {
     refuse_more_than_one_test();
     fail_on_toolkit_complaints();
-    use_program_data();
+    use_program_data(init_toolkit_);
     server_ = std::make_unique<XvfbServer>();
     the_server = server_.get();
     if (init_toolkit_) {

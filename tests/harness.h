@@ -26,7 +26,8 @@ bool testing_installed_program();
 // program's data first (pictures, icons, catalogues: the build tree's, or
 // the installed program's prefix's), so that no other osprine installed on
 // the machine is read, and keeps the rest of the desktop's data visible.
-void use_program_data();
+// Tests in process test the build's own code, with the build tree's data.
+void use_program_data(bool in_process = false);
 
 // An Xvfb server on a free display, with DISPLAY pointing at it for this
 // process and its children, until destroyed. Throws if it cannot start
