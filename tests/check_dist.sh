@@ -3,7 +3,8 @@
 # the archive of the committed tree, which must hold exactly the tracked
 # files under osprine-VERSION/; unpacked into an empty directory, it
 # configures with the tests on, builds, passes the functional tests and
-# installs into a staging prefix exactly the files its build lists.
+# installs into a staging prefix exactly the files its build lists; CPack
+# refuses to make a source archive of its own.
 #   check_dist.sh SOURCE_DIR WORK_DIR VERSION
 # Exits 77 (skipped) outside a git checkout, such as an unpacked release.
 set -euo pipefail
@@ -35,6 +36,14 @@ cmake --build "$build" --parallel "$jobs" >/dev/null
   { tail -n 60 "$work/functional.log"; echo "the release's functional tests fail"; exit 1; }
 grep -E 'tests passed|tests failed' "$work/functional.log"
 cmake --install "$build" >/dev/null
+
+# CPack's source archive would take the whole directory: it must refuse.
+if (cd "$build" && cpack --config CPackSourceConfig.cmake >/dev/null 2>&1); then
+  echo "cpack made a source archive"
+  exit 1
+fi
+made=$(find "$build" -maxdepth 1 -name '*Source*' -o -maxdepth 1 -name '*.tar.*')
+[ -z "$made" ] || { echo "cpack left $made"; exit 1; }
 
 expected=$(cat "$build/installed-files.txt"; [ ! -x "$(command -v gtk-update-icon-cache)" ] || echo share/icons/hicolor/icon-theme.cache)
 found=$(cd "$stage" && find . -type f | sed 's#^\./##')
