@@ -3,8 +3,10 @@ cmake_minimum_required(VERSION 3.20)
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... [-DPREFIX=...] -P check_install.cmake
 # Without PREFIX the build keeps the default prefix, whose directories must be
 # the ones compiled into the program; it is then installed under WORK_DIR/root.
+# That build is configured plainly, as on a machine without what the tests
+# need: it must not look for it, and must say once that the tests are off.
 file(REMOVE_RECURSE "${WORK_DIR}")
-set(configure_args -DBUILD_TESTING=OFF)
+set(configure_args)
 if(PREFIX)
   file(REMOVE_RECURSE "${PREFIX}")
   list(APPEND configure_args "-DCMAKE_INSTALL_PREFIX=${PREFIX}")
@@ -13,10 +15,20 @@ if(PREFIX)
 else()
   set(root "${WORK_DIR}/root")
   set(install_args --prefix "${root}")
+  foreach(package GTest X11 Python3 Threads)
+    list(APPEND configure_args -DCMAKE_DISABLE_FIND_PACKAGE_${package}=ON)
+  endforeach()
 endif()
 
-execute_process(COMMAND ${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${WORK_DIR}/build" ${configure_args}
-                OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${CMAKE_COMMAND} --no-warn-unused-cli -S "${SOURCE_DIR}" -B "${WORK_DIR}/build" ${configure_args}
+                OUTPUT_VARIABLE configured COMMAND_ERROR_IS_FATAL ANY)
+if(NOT PREFIX)
+  string(REGEX MATCHALL "Tests are off" said "${configured}")
+  list(LENGTH said times)
+  if(NOT times EQUAL 1)
+    message(FATAL_ERROR "a plain configure said ${times} times that the tests are off:\n${configured}")
+  endif()
+endif()
 execute_process(COMMAND ${CMAKE_COMMAND} --build "${WORK_DIR}/build" --parallel
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Debian package as the README says, twice, in two directories,
+# Builds the Debian package as scripts/package does, twice, in two directories,
 # and checks it: the two are identical byte for byte, it holds exactly the
 # files the build installs, its program is hardened and reads its data under
 # /usr, and lintian reports nothing at all, even with --pedantic -I.
