@@ -42,7 +42,7 @@ if (cd "$build" && cpack --config CPackSourceConfig.cmake >/dev/null 2>&1); then
   echo "cpack made a source archive"
   exit 1
 fi
-made=$(find "$build" -maxdepth 1 -name '*Source*' -o -maxdepth 1 -name '*.tar.*')
+made=$(find "$build" -maxdepth 1 -type f -name '*.tar*')
 [ -z "$made" ] || { echo "cpack left $made"; exit 1; }
 
 expected=$(cat "$build/installed-files.txt"; [ ! -x "$(command -v gtk-update-icon-cache)" ] || echo share/icons/hicolor/icon-theme.cache)
