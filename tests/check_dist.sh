@@ -35,7 +35,8 @@ cmake --build "$build" --parallel "$jobs" >/dev/null
 (cd "$build" && ctest -L functional --output-on-failure -j"$jobs") >"$work/functional.log" 2>&1 ||
   { tail -n 60 "$work/functional.log"; echo "the release's functional tests fail"; exit 1; }
 grep -E 'tests passed|tests failed' "$work/functional.log"
-cmake --install "$build" >/dev/null
+cmake -DSOURCE_DIR="$tree" -DWORK_DIR="$work/install" -DBUILD="$build" -DPREFIX="$stage" \
+  -P "$tree/tests/check_install.cmake"
 
 # CPack's source archive would take the whole directory: it must refuse.
 if (cd "$build" && cpack --config CPackSourceConfig.cmake >/dev/null 2>&1); then
@@ -44,12 +45,4 @@ if (cd "$build" && cpack --config CPackSourceConfig.cmake >/dev/null 2>&1); then
 fi
 made=$(find "$build" -maxdepth 1 -type f -name '*.tar*')
 [ -z "$made" ] || { echo "cpack left $made"; exit 1; }
-
-expected=$(cat "$build/installed-files.txt"; [ ! -x "$(command -v gtk-update-icon-cache)" ] || echo share/icons/hicolor/icon-theme.cache)
-found=$(cd "$stage" && find . -type f | sed 's#^\./##')
-if [ "$(sort <<<"$expected")" != "$(sort <<<"$found")" ]; then
-  echo "the release installs other files than its build lists:"
-  diff <(sort <<<"$expected") <(sort <<<"$found") || true
-  exit 1
-fi
 echo "$name: $(wc -l <<<"$listed") files, builds, passes its functional tests, installs"

@@ -1,6 +1,8 @@
 cmake_minimum_required(VERSION 3.20)
 # Configures and builds a fresh tree, installs it and checks what it laid out.
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... [-DPREFIX=...] -P check_install.cmake
+# With -DBUILD=... and PREFIX, installs that build, configured for PREFIX,
+# instead of a fresh one.
 # Without PREFIX the build keeps the default prefix, whose directories must be
 # the ones compiled into the program; it is then installed under WORK_DIR/root.
 # That build is configured plainly, as on a machine without what the tests
@@ -20,20 +22,24 @@ else()
   endforeach()
 endif()
 
-execute_process(COMMAND ${CMAKE_COMMAND} --no-warn-unused-cli -S "${SOURCE_DIR}" -B "${WORK_DIR}/build" ${configure_args}
-                OUTPUT_VARIABLE configured COMMAND_ERROR_IS_FATAL ANY)
-if(NOT PREFIX)
-  string(REGEX MATCHALL "Tests are off" said "${configured}")
-  list(LENGTH said times)
-  if(NOT times EQUAL 1)
-    message(FATAL_ERROR "a plain configure said ${times} times that the tests are off:\n${configured}")
+if(NOT BUILD)
+  set(BUILD "${WORK_DIR}/build")
+  execute_process(COMMAND ${CMAKE_COMMAND} --no-warn-unused-cli -S "${SOURCE_DIR}" -B "${BUILD}"
+                          ${configure_args}
+                  OUTPUT_VARIABLE configured COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT PREFIX)
+    string(REGEX MATCHALL "Tests are off" said "${configured}")
+    list(LENGTH said times)
+    if(NOT times EQUAL 1)
+      message(FATAL_ERROR "a plain configure said ${times} times that the tests are off:\n${configured}")
+    endif()
   endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} --build "${BUILD}" --parallel
+                  OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build "${WORK_DIR}/build" --parallel
-                OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
 if(NOT PREFIX)
-  file(STRINGS "${WORK_DIR}/build/osprine" compiled_in REGEX "^/usr/local/share/")
+  file(STRINGS "${BUILD}/osprine" compiled_in REGEX "^/usr/local/share/")
   foreach(expected "/usr/local/share/locale" "/usr/local/share/osprine/pixmaps"
                    "/usr/local/share/icons")
     if(NOT expected IN_LIST compiled_in)
@@ -41,7 +47,7 @@ if(NOT PREFIX)
     endif()
   endforeach()
   # The manual names the files where the program reads them.
-  file(READ "${WORK_DIR}/build/data/osprine.1" manual)
+  file(READ "${BUILD}/data/osprine.1" manual)
   foreach(expected "/usr/local/share/osprine/pixmaps/back2black.bmp"
                    "/usr/local/share/locale/*/LC_MESSAGES/osprine.mo")
     string(FIND "${manual}" "\n.I ${expected}\n" at)
@@ -51,12 +57,12 @@ if(NOT PREFIX)
   endforeach()
 endif()
 
-execute_process(COMMAND ${CMAKE_COMMAND} --install "${WORK_DIR}/build" ${install_args}
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" ${install_args}
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
 # Exactly the files the build says it installs, and the icon cache the
 # install refreshes, and nothing else.
-file(STRINGS "${WORK_DIR}/build/installed-files.txt" expected)
+file(STRINGS "${BUILD}/installed-files.txt" expected)
 find_program(GTK_UPDATE_ICON_CACHE gtk-update-icon-cache)
 if(GTK_UPDATE_ICON_CACHE)
   list(APPEND expected share/icons/hicolor/icon-theme.cache)

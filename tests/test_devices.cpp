@@ -82,6 +82,17 @@ class DeviceTest : public EndToEnd, public ::testing::WithParamInterface<Device>
             << pattern;
     }
 
+    // The device, having printed `so_far`, serves a next client from host as
+    // it served the first.
+    void expect_next_client_served(const std::string &so_far, int host, int device_host) const
+    {
+        RawClient next(address(host), address(device_host));
+        EXPECT_EQ(next.join(), "Demo device ready");
+        next.close_now();
+        expect_lines(so_far + "Client " + escaped(address(host)) + " joined\\.\n" + kGreeted +
+                     "Client left\\.\n");
+    }
+
     TempDir device_dir_;
     std::unique_ptr<Client> device_;
 };
@@ -168,11 +179,7 @@ TEST_P(DeviceTest, ReadsTokensHoweverTheBytesAreCutAndServesTheNextClient)
                               "Client left\\.\n";
     expect_lines(first);
 
-    RawClient next(address(105), address(4));
-    EXPECT_EQ(next.join(), "Demo device ready");
-    next.close_now();
-    expect_lines(first + "Client " + escaped(address(105)) + " joined\\.\n" + kGreeted +
-                 "Client left\\.\n");
+    expect_next_client_served(first, 105, 4);
 }
 
 // While one client is served, every other is answered "Busy" and closed at
@@ -217,11 +224,7 @@ TEST_P(DeviceTest, TurnsOtherClientsAwayWhileServingOne)
                               "\\)\nClient left\\.\n";
     expect_lines(first);
     // The next client is served, and the ones turned away left nothing behind.
-    RawClient next(address(108), address(7));
-    EXPECT_EQ(next.join(), "Demo device ready");
-    next.close_now();
-    expect_lines(first + "Client " + escaped(address(108)) + " joined\\.\n" + kGreeted +
-                 "Client left\\.\n");
+    expect_next_client_served(first, 108, 7);
 }
 
 namespace {
