@@ -37,6 +37,9 @@
 /* accept() failing this many times in a row, 100 ms apart, ends the device. */
 #define ACCEPT_RETRIES 50
 #define BUSY "Busy\n"
+/* A client that has not sent the whole greeting by then is closed, so that
+ * a silent connection cannot keep the next osprine out for ever. */
+#define GREETING_TIMEOUT_S 5
 
 /* The ending signals arrive here, to be handled in the loop. */
 static int signal_pipe[2] = {-1, -1};
@@ -201,21 +204,31 @@ static int serve(int fd, int listener, const char *name)
     unsigned char buf[1024];
     ssize_t n = 0;
     int error;
+    const double joined = now_s();
 
     osprine_reader_init(&reader, 1);
     for (;;) {
         struct pollfd ready[3];
         size_t at = 0;
-        int number;
+        int number, rc, wait_ms = -1;
+        if (reader.greeting_left > 0) {
+            const double left = joined + GREETING_TIMEOUT_S - now_s();
+            wait_ms = left > 0 ? (int)(left * 1000) + 1 : 0;
+        }
         ready[0].fd = fd;
         ready[1].fd = listener;
         ready[2].fd = signal_pipe[0];
         ready[0].events = ready[1].events = ready[2].events = POLLIN;
-        if (poll(ready, 3, -1) < 0) {
+        rc = poll(ready, 3, wait_ms);
+        if (rc < 0) {
             if (errno == EINTR)
                 continue;
             n = -1;
             break;
+        }
+        if (rc == 0 && reader.greeting_left > 0 && now_s() >= joined + GREETING_TIMEOUT_S) {
+            printf("Client closed: no greeting within %d seconds.\n", GREETING_TIMEOUT_S);
+            return 0;
         }
         if ((ready[2].revents & POLLIN) != 0 && (number = take_signal()) != 0) {
             stop_for_signal(&moving, number);

@@ -23,6 +23,9 @@ GREETING_LENGTH = 20
 TOKENS = {b"SIGNAL_ADVANCE": "forward", b"SIGNAL_DOWN": "back", b"SIGNAL_LEFT": "left",
           b"SIGNAL_RIGHT": "right", b"SIGNAL_STOP": "stop"}
 BUSY = b"Busy\n"
+# A client that has not sent the whole greeting by then is closed, so that a
+# silent connection cannot keep the next osprine out for ever.
+GREETING_TIMEOUT_S = 5
 
 
 class Ended(Exception):
@@ -90,6 +93,7 @@ def serve(conn, listener, served):
     """Serves one client until it leaves; raises Ended, after the stop, on a signal."""
     reader, moving, since, skipped = Reader(), None, 0.0, 0
     greeting = b""
+    joined = time.monotonic()
 
     def report_skipped():
         nonlocal skipped
@@ -99,7 +103,12 @@ def serve(conn, listener, served):
 
     try:
         while True:
-            ready, _, _ = select.select([conn, listener], [], [])
+            left = joined + GREETING_TIMEOUT_S - time.monotonic() if reader.greeting_left else None
+            ready, _, _ = select.select([conn, listener], [], [],
+                                        None if left is None else max(left, 0))
+            if not ready and reader.greeting_left:
+                print(f"Client closed: no greeting within {GREETING_TIMEOUT_S} seconds.")
+                return
             if listener in ready:
                 turn_away(listener, served)
             if conn not in ready:

@@ -3,6 +3,7 @@
 #include "console.h"
 #include "gamepad.h"
 #include "interface.h"
+#include "signals.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gdk/gdkx.h>
@@ -11,6 +12,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -35,18 +37,47 @@ constexpr uint16_t kPort = 9000;
 constexpr int kConnectTimeoutMs = 5000;
 constexpr int kReplyTimeoutMs = 5000;
 
-// Waits for events on fd until timeout_ms has passed, across interruptions.
-// Returns poll's result: 0 on time-out.
-int poll_until(int fd, short events, int timeout_ms)
+// How a wait of JOIN's ended.
+enum class Waited { Ready, TimedOut, Ended, DisplayLost };
+
+// Waits for events on fd until timeout_ms has passed, across interruptions
+// and stops. An ending signal or the display going away ends the wait at
+// once: the program is about to end, and must send nothing more.
+Waited wait_for(int fd, short events, int timeout_ms, int *ending)
 {
     const gint64 deadline = g_get_monotonic_time() + gint64{timeout_ms} * 1000;
+    GdkDisplay *display = gdk_display_get_default();
+    const int x_connection =
+        display != nullptr ? ConnectionNumber(GDK_DISPLAY_XDISPLAY(display)) : -1;
     for (;;) {
         const gint64 left_ms = (deadline - g_get_monotonic_time()) / 1000;
-        pollfd pfd{fd, events, 0};
-        const int rc = poll(&pfd, 1, left_ms > 0 ? static_cast<int>(left_ms) : 0);
-        if (rc != -1 || errno != EINTR)
-            return rc;
+        // The display's connection is watched only for its end.
+        pollfd pfds[] = {{fd, events, 0}, {signals_fd(), POLLIN, 0}, {x_connection, 0, 0}};
+        const int rc = poll(pfds, 3, left_ms > 0 ? static_cast<int>(left_ms) : 0);
+        if (rc == -1 && errno != EINTR)
+            return Waited::TimedOut;
+        if (rc == 0)
+            return Waited::TimedOut;
+        if ((pfds[2].revents & (POLLHUP | POLLERR)) != 0)
+            return Waited::DisplayLost;
+        if ((pfds[1].revents & POLLIN) != 0 && (*ending = signals_take()) != 0)
+            return Waited::Ended;
+        if (pfds[0].revents != 0)
+            return Waited::Ready;
     }
+}
+
+// The wait ended because the program is ending: what the console holds
+// goes out, and the program ends as it was told to. Nothing is held now.
+[[noreturn]] void end_during_wait(Waited waited, int ending)
+{
+    if (waited == Waited::Ended)
+        signals_end_by(ending);
+    // The toolkit reports it with the display's own error: its connection
+    // has ended.
+    errno = EPIPE;
+    gdk_display_sync(gdk_display_get_default());
+    exit(EXIT_FAILURE);
 }
 
 // What a connect that did not open the link gives instead of an errno value.
@@ -65,7 +96,11 @@ int connect_bounded(int fd, const sockaddr_in &addr, int timeout_ms)
     int error =
         connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0 ? 0 : errno;
     if (error == EINPROGRESS) {
-        if (poll_until(fd, POLLOUT, timeout_ms) > 0) {
+        int ending = 0;
+        const Waited waited = wait_for(fd, POLLOUT, timeout_ms, &ending);
+        if (waited == Waited::Ended || waited == Waited::DisplayLost)
+            end_during_wait(waited, ending);
+        if (waited == Waited::Ready) {
             socklen_t len = sizeof error;
             if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0)
                 error = errno;
@@ -83,7 +118,11 @@ int connect_bounded(int fd, const sockaddr_in &addr, int timeout_ms)
 // One read of at most len bytes that gives up after timeout_ms.
 ssize_t read_bounded(int fd, char *buf, size_t len, int timeout_ms)
 {
-    if (poll_until(fd, POLLIN, timeout_ms) <= 0)
+    int ending = 0;
+    const Waited waited = wait_for(fd, POLLIN, timeout_ms, &ending);
+    if (waited == Waited::Ended || waited == Waited::DisplayLost)
+        end_during_wait(waited, ending);
+    if (waited != Waited::Ready)
         return -1;
     return read(fd, buf, len);
 }
@@ -108,20 +147,35 @@ void show_link(const char *stock_id, gchar *text)
     g_free(text);
 }
 
+// What the device replied, as the window shows it; null when it sent none.
+gchar *device_reply = nullptr;
+
+// The link's texts can be long (a device's reply, an error): their tooltip
+// wraps, also inside words, at a width that fits any screen.
+constexpr gint kTooltipWidthChars = 60;
+
 void lose_link(const char *reason)
 {
     if (!link_up)
         return;
     link_up = false;
+    // A device that answers and closes (one that is busy, say) said why.
     show_link(GTK_STOCK_DISCONNECT,
-              g_strdup_printf(_("The link to %s was lost: %s. Start osprine again to join."),
-                              link_address, reason));
+              device_reply != nullptr
+                  ? g_strdup_printf(_("The link to %s was lost: %s. Start osprine again to join. "
+                                      "The device had replied: %s"),
+                                    link_address, reason, device_reply)
+                  : g_strdup_printf(_("The link to %s was lost: %s. Start osprine again to join."),
+                                    link_address, reason));
 }
 
 // Writes fail quietly: a dead link must neither raise SIGPIPE nor be retried;
 // the window says it is lost.
 void write_link(const char *bytes)
 {
+    // Before JOIN sock is 0, standard input: never the link.
+    if (sock <= 0)
+        return;
     if (send(sock, bytes, strlen(bytes), MSG_NOSIGNAL) < 0)
         lose_link(g_strerror(errno));
 }
@@ -202,14 +256,16 @@ void drop_input_given_while_joining(GdkEvent *event, gpointer /*data*/)
 }
 
 // The wait is over, before anything says so: what the X server stamped
-// until now was given during the wait.
-void mark_end_of_wait()
+// until now was given during the wait, and what the gamepads did meanwhile
+// is read and dropped.
+void end_of_wait()
 {
     GdkWindow *window = gtk_widget_get_window(window1);
-    if (window == nullptr)
-        return;
-    input_dropped_until = gdk_x11_get_server_time(window);
-    gdk_event_handler_set(drop_input_given_while_joining, nullptr, nullptr);
+    if (window != nullptr) {
+        input_dropped_until = gdk_x11_get_server_time(window);
+        gdk_event_handler_set(drop_input_given_while_joining, nullptr, nullptr);
+    }
+    gamepad_skip_pending();
 }
 
 // The pad takes input again, the arrow keys at once.
@@ -217,19 +273,92 @@ void end_joining()
 {
     show_busy(false);
     set_pad_sensitive(TRUE);
-    // Nor does what the gamepads did meanwhile.
-    gamepad_skip_pending();
     gtk_widget_grab_focus(button5);
 }
 
-// The reply as the console shows it, without its final line ending.
+// How much of a reply the window shows: enough to read, never so much that
+// the window's own words go off the screen.
+constexpr glong kShownReplyCharacters = 200;
+
+// The reply as the console shows it, without its final line ending, and cut
+// to what the window shows.
 gchar *reply_for_the_window(const char *reply)
 {
     gchar *shown = console_escaped(reply, TRUE);
     const size_t length = strlen(shown);
     if (length >= 1 && shown[length - 1] == '\n')
         shown[length - (length >= 2 && shown[length - 2] == '\r' ? 2 : 1)] = '\0';
+    if (g_utf8_strlen(shown, -1) > kShownReplyCharacters) {
+        gchar *end = g_utf8_offset_to_pointer(shown, kShownReplyCharacters - 1);
+        *end = '\0';
+        gchar *cut = g_strconcat(shown, "…", nullptr);
+        g_free(shown);
+        shown = cut;
+    }
     return shown;
+}
+
+void show_joined(const char *reply)
+{
+    link_up = true;
+    if (reply != nullptr) {
+        gchar *text = reply_for_the_window(reply);
+        show_link(GTK_STOCK_CONNECT,
+                  g_strdup_printf(_("Joined %s. The device replied: %s"), link_address, text));
+        if (text[0] != '\0')
+            device_reply = text;
+        else
+            g_free(text);
+    } else {
+        show_link(GTK_STOCK_CONNECT,
+                  g_strdup_printf(_("Joined %s. The device sent no reply."), link_address));
+    }
+    gchar *title = g_strdup_printf("%s – %s", _("Osprine V1 (Linux)"), link_address);
+    gtk_window_set_title(GTK_WINDOW(window1), title);
+    g_free(title);
+    watch_link();
+}
+
+void show_failed(const char *reason)
+{
+    show_link(GTK_STOCK_DIALOG_ERROR,
+              g_strdup_printf(_("Could not join %s: %s. Start osprine again to join."),
+                              link_address, reason));
+}
+
+// Addresses that name no single device: why each is refused.
+struct RefusedRange {
+    uint32_t network, mask;
+    const char *reason;
+};
+
+constexpr RefusedRange kRefusedRanges[] = {
+    // 0.0.0.0 itself dials this very machine.
+    {0x00000000, 0xff000000, N_("it stands for this network, not for a device")},
+    {0xe0000000, 0xf0000000, N_("it is a multicast address, not a device's")},
+    // With the broadcast address 255.255.255.255.
+    {0xf0000000, 0xf0000000, N_("it is a reserved or broadcast address, not a device's")},
+};
+
+// One text, one machine: four decimal parts without leading zeros, and
+// nothing else but white space around them, naming one device. inet_addr
+// would also take octal and hexadecimal parts, fewer parts and trailing
+// words, each of which dials some other machine. Sets link_address and
+// *address; gives back why the text is refused, or null.
+const char *read_address(const char *text, in_addr *address)
+{
+    gchar *stripped = g_strstrip(g_strdup(text));
+    if (inet_pton(AF_INET, stripped, address) != 1) {
+        g_free(stripped);
+        link_address = g_strdup(text);
+        return _("not an IPv4 address");
+    }
+    link_address = stripped;
+    const uint32_t host = ntohl(address->s_addr);
+    for (const RefusedRange &range : kRefusedRanges)
+        if ((host & range.mask) == range.network)
+            return _(range.reason);
+    return nullptr;
 }
 
 void send_token(const char *token)
@@ -249,6 +378,9 @@ GtkWidget *moving = nullptr;
 // The pad button (or JOIN) that a key holds down, and that key.
 GtkWidget *key_button = nullptr;
 guint16 key_code = 0;
+// A key that was held when the program stopped: its repeats press nothing
+// until it has been let go.
+guint16 key_let_go = 0;
 
 void start_motion(GtkWidget *button, const char *token)
 {
@@ -331,9 +463,10 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
 {
     if (flag_master == 1)
         return;
-    flag_master = 1;
-    // Nothing can be let go while the pad waits insensitive.
+    // Nothing can be let go while the pad waits insensitive; the stop of a
+    // direction held before JOIN is printed only.
     release_all();
+    flag_master = 1;
 
     const gchar *entry_text = gtk_entry_get_text(GTK_ENTRY(get_edit()));
     // Shown, never obeyed: a pasted text may hold a terminal's controls.
@@ -342,19 +475,8 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
     g_free(shown_text);
     console_printf("connect ! \n");
 
-    // One text, one machine: four decimal parts without leading zeros, and
-    // nothing else but white space around them. inet_addr would also take
-    // octal and hexadecimal parts, fewer parts and trailing words, each of
-    // which dials some other machine.
-    gchar *address = g_strstrip(g_strdup(entry_text));
     in_addr dialled{};
-    const bool is_address = inet_pton(AF_INET, address, &dialled) == 1;
-    if (is_address) {
-        link_address = address;
-    } else {
-        link_address = g_strdup(entry_text);
-        g_free(address);
-    }
+    const char *refused = read_address(entry_text, &dialled);
     begin_joining();
 
     sock = socket(PF_INET, SOCK_STREAM, 0);
@@ -369,13 +491,13 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
 
     memset(&serv_addr, 0, sizeof serv_addr);
     serv_addr.sin_family = AF_INET;
-    serv_addr.sin_addr.s_addr = is_address ? dialled.s_addr : htonl(INADDR_NONE);
+    serv_addr.sin_addr.s_addr = refused == nullptr ? dialled.s_addr : htonl(INADDR_NONE);
     serv_addr.sin_port = htons(kPort);
 
-    // Not an address: no connection is attempted.
+    // Not a device's address: no connection is attempted.
     int error = socket_error;
     if (sock != -1)
-        error = is_address ? connect_bounded(sock, serv_addr, kConnectTimeoutMs) : EINVAL;
+        error = refused == nullptr ? connect_bounded(sock, serv_addr, kConnectTimeoutMs) : EINVAL;
     const bool linked = error == 0;
     if (!linked)
         console_printf("error. 2\n");
@@ -388,7 +510,9 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
         linked ? read_bounded(sock, message, sizeof message - 1, kReplyTimeoutMs) : -1;
     if (n >= 0)
         message[n] = '\0';
-    mark_end_of_wait();
+    // Whatever was given during the wait is dropped before the console says
+    // that it is over, so that what comes after the reply line counts.
+    end_of_wait();
 
     // Shown, never obeyed: no device can move the cursor, change colours,
     // retitle the terminal or write lines that look like the program's own.
@@ -396,29 +520,12 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
     console_printf("Receive Message : %s \n", reply);
     g_free(reply);
 
-    if (linked) {
-        link_up = true;
-        if (n >= 0) {
-            gchar *text = reply_for_the_window(message);
-            show_link(GTK_STOCK_CONNECT,
-                      g_strdup_printf(_("Joined %s. The device replied: %s"), link_address, text));
-            g_free(text);
-        } else {
-            show_link(GTK_STOCK_CONNECT,
-                      g_strdup_printf(_("Joined %s. The device sent no reply."), link_address));
-        }
-        gchar *title = g_strdup_printf("%s – %s", _("Osprine V1 (Linux)"), link_address);
-        gtk_window_set_title(GTK_WINDOW(window1), title);
-        g_free(title);
-        watch_link();
-    } else {
-        const char *reason = !is_address          ? _("not an IPv4 address")
-                             : error == kNoAnswer ? _("no answer within 5 seconds")
-                                                  : g_strerror(error);
-        show_link(GTK_STOCK_DIALOG_ERROR,
-                  g_strdup_printf(_("Could not join %s: %s. Start osprine again to join."),
-                                  link_address, reason));
-    }
+    if (linked)
+        show_joined(n >= 0 ? message : nullptr);
+    else
+        show_failed(refused != nullptr        ? refused
+                    : error == kNoAnswer ? _("no answer within 5 seconds")
+                                         : g_strerror(error));
     end_joining();
 }
 
@@ -492,7 +599,8 @@ gboolean on_window1_key_press_event(GtkWidget * /*widget*/, GdkEventKey *event,
     if (gtk_window_get_focus(GTK_WINDOW(window1)) == entry_ip)
         return TRUE;
     // The key's own auto-repeat presses nothing more.
-    if (key_button != nullptr && event->hardware_keycode == key_code)
+    if ((key_button != nullptr && event->hardware_keycode == key_code) ||
+        (key_let_go != 0 && event->hardware_keycode == key_let_go))
         return TRUE;
     release_key_hold();
     key_button = target;
@@ -506,6 +614,10 @@ gboolean on_window1_key_press_event(GtkWidget * /*widget*/, GdkEventKey *event,
 gboolean on_window1_key_release_event(GtkWidget * /*widget*/, GdkEventKey *event,
                                       gpointer /*user_data*/)
 {
+    if (event->hardware_keycode == key_let_go && key_let_go != 0) {
+        key_let_go = 0;
+        return TRUE;
+    }
     if (key_button == nullptr || event->hardware_keycode != key_code)
         return FALSE;
     release_key_hold();
@@ -515,16 +627,26 @@ gboolean on_window1_key_release_event(GtkWidget * /*widget*/, GdkEventKey *event
 gboolean on_window1_focus_out_event(GtkWidget * /*widget*/, GdkEventFocus * /*event*/,
                                     gpointer /*user_data*/)
 {
-    // Keys pressed elsewhere never reach this window: let go of the one held.
+    // Keys pressed elsewhere never reach this window: let go of the one
+    // held. Its release may come elsewhere too.
     release_key_hold();
+    key_let_go = 0;
     return FALSE;
 }
 
 gboolean on_window1_window_state_event(GtkWidget * /*widget*/, GdkEventWindowState *event,
                                        gpointer /*user_data*/)
 {
-    if ((event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0)
+    // Minimised or hidden, nobody can see what drives: hands off the
+    // gamepads too, until the window is back and they are let go.
+    constexpr auto kHidden =
+        static_cast<GdkWindowState>(GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN);
+    if ((event->changed_mask & kHidden) == 0)
+        return FALSE;
+    const bool hidden = (event->new_window_state & kHidden) != 0;
+    if (hidden)
         release_all();
+    gamepad_hands_off(hidden);
     return FALSE;
 }
 
@@ -533,11 +655,21 @@ gboolean on_window1_window_state_event(GtkWidget * /*widget*/, GdkEventWindowSta
 void on_window1_unmap(GtkWidget * /*widget*/, gpointer /*user_data*/)
 {
     release_all();
+    gamepad_hands_off(true);
 }
 
-void stop_driving()
+void stop_driving(bool suspending)
 {
+    if (suspending) {
+        key_let_go = key_code;
+        gamepad_hands_off(true);
+    }
     release_all();
+}
+
+void resume_driving()
+{
+    gamepad_hands_off(false);
 }
 
 void stop_driving_at_exit()
@@ -547,6 +679,38 @@ void stop_driving_at_exit()
         return;
     moving = nullptr;
     send_token("SIGNAL_STOP");
+}
+
+gboolean on_entry_ip_query_tooltip(GtkWidget *widget, gint /*x*/, gint /*y*/,
+                                   gboolean /*keyboard_mode*/, GtkTooltip *tooltip,
+                                   gpointer /*user_data*/)
+{
+    gchar *text = gtk_widget_get_tooltip_text(widget);
+    if (text == nullptr)
+        return FALSE;
+    static GtkWidget *label = nullptr;
+    if (label == nullptr) {
+        label = gtk_label_new(nullptr);
+        g_object_ref_sink(label);
+        gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+        gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+        gtk_widget_show(label);
+    }
+    gtk_label_set_text(GTK_LABEL(label), text);
+    // A width of its own: the label lays its text out again as it is shown,
+    // and keeps to it.
+    PangoContext *context = gtk_widget_get_pango_context(widget);
+    PangoFontMetrics *metrics = pango_context_get_metrics(
+        context, pango_context_get_font_description(context), nullptr);
+    const gint chars = MIN(kTooltipWidthChars, g_utf8_strlen(text, -1));
+    const gint width = MIN(chars * pango_font_metrics_get_approximate_char_width(metrics) /
+                               PANGO_SCALE,
+                           gdk_screen_get_width(gtk_widget_get_screen(widget)) * 3 / 4);
+    pango_font_metrics_unref(metrics);
+    gtk_widget_set_size_request(label, width, -1);
+    g_free(text);
+    gtk_tooltip_set_custom(tooltip, label);
+    return TRUE;
 }
 
 void on_window1_destroy(GtkObject * /*object*/, gpointer /*user_data*/)

@@ -45,11 +45,20 @@ gboolean on_window1_window_state_event(GtkWidget *widget, GdkEventWindowState *e
                                        gpointer user_data);
 void on_window1_unmap(GtkWidget *widget, gpointer user_data);
 
-// Lets go of a held direction, whatever holds it: its stop goes out.
-void stop_driving();
+// Lets go of a held direction, whatever holds it: its stop goes out. When
+// the program is about to be stopped (suspending), what holds it now drives
+// nothing more, until it is let go and pressed again.
+void stop_driving(bool suspending);
+// The program goes on after a stop.
+void resume_driving();
 // The same at the very end (an atexit handler, when the display is gone):
 // it touches no widget.
 void stop_driving_at_exit();
+
+// The entry's tooltip tells the link's state: it wraps within the screen,
+// however long the device's reply.
+gboolean on_entry_ip_query_tooltip(GtkWidget *widget, gint x, gint y, gboolean keyboard_mode,
+                                   GtkTooltip *tooltip, gpointer user_data);
 
 // Ends the main loop when the window goes away.
 void on_window1_destroy(GtkObject *object, gpointer user_data);

@@ -91,12 +91,28 @@ size_t utf8_sequence(const unsigned char *text, size_t left)
     return length;
 }
 
+// The bidirectional controls, which reorder the text that follows them:
+// U+061C, U+200E and U+200F, U+202A to U+202E, U+2066 to U+2069.
+bool is_bidi_control(const unsigned char *sequence, size_t length)
+{
+    if (length == 2)
+        return sequence[0] == 0xd8 && sequence[1] == 0x9c;
+    if (length != 3 || sequence[0] != 0xe2)
+        return false;
+    const unsigned char low = sequence[2];
+    if (sequence[1] == 0x80)
+        return low == 0x8e || low == 0x8f || (low >= 0xaa && low <= 0xae);
+    return sequence[1] == 0x81 && low >= 0xa6 && low <= 0xa9;
+}
+
 bool is_control(const unsigned char *sequence, size_t length)
 {
     if (length == 1)
         return (sequence[0] < 0x20 && sequence[0] != '\t') || sequence[0] == 0x7f;
     // U+0080 to U+009F
-    return length == 2 && sequence[0] == 0xc2 && sequence[1] <= 0x9f;
+    if (length == 2 && sequence[0] == 0xc2 && sequence[1] <= 0x9f)
+        return true;
+    return is_bidi_control(sequence, length);
 }
 
 void append_octal(GString *out, const unsigned char *bytes, size_t length)

@@ -16,7 +16,8 @@ void console_printf(const char *format, ...) G_GNUC_PRINTF(1, 2);
 gboolean console_flush(gint64 timeout_us);
 
 // text as it may go to a terminal: valid UTF-8 and tab pass unchanged;
-// every control character (C0 but tab, DEL, C1 raw or encoded) and every
+// every control character (C0 but tab, DEL, C1 raw or encoded, and the
+// bidirectional controls, which would reorder what follows) and every
 // byte that is not part of valid UTF-8 becomes a backslash and three octal
 // digits. With keep_line_end, a final "\n" or "\r\n" stays as it is. Free
 // with g_free.

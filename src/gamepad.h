@@ -8,6 +8,10 @@
 // has started.
 void gamepad_watch(const char *directory);
 
+// While off, no pad drives: what each holds is let go. When the hands are
+// back on, what a pad still holds drives only after it has been let go.
+void gamepad_hands_off(bool off);
+
 // Reads what every pad sent while the window could not (JOIN waited) without
 // acting on it, then holds what each pad holds now.
 void gamepad_skip_pending();

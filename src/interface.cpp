@@ -361,6 +361,7 @@ GtkWidget *create_window1()
 
     // Driving from the keyboard, and letting go of a held direction.
     g_signal_connect(entry_ip, "activate", G_CALLBACK(on_entry_ip_activate), nullptr);
+    g_signal_connect(entry_ip, "query-tooltip", G_CALLBACK(on_entry_ip_query_tooltip), nullptr);
     g_signal_connect(window1, "key-press-event", G_CALLBACK(on_window1_key_press_event), nullptr);
     g_signal_connect(window1, "key-release-event", G_CALLBACK(on_window1_key_release_event),
                      nullptr);

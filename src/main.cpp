@@ -2,14 +2,13 @@
 #include "console.h"
 #include "gamepad.h"
 #include "interface.h"
+#include "signals.h"
 #include "support.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <glib-unix.h>
 #include <glib/gi18n-lib.h>
 #include <unistd.h>
 
@@ -61,18 +60,6 @@ void at_exit()
     console_flush(kConsoleGraceUs);
 }
 
-// Ctrl-C, a service stop, a closed terminal: let go first, then end as the
-// signal would have ended the program, so that the parent sees it.
-gboolean on_ending_signal(gpointer data)
-{
-    const int signal_number = GPOINTER_TO_INT(data);
-    stop_driving();
-    console_flush(kConsoleGraceUs);
-    signal(signal_number, SIG_DFL);
-    raise(signal_number);
-    return G_SOURCE_REMOVE;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -92,9 +79,8 @@ int main(int argc, char *argv[])
     GtkWidget *window = create_window1();
     g_signal_connect(window, "destroy", G_CALLBACK(on_window1_destroy), nullptr);
     atexit(at_exit);
-    constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-    for (const int signal_number : kEndingSignals)
-        g_unix_signal_add(signal_number, on_ending_signal, GINT_TO_POINTER(signal_number));
+    // Ctrl-C, Ctrl-Z, a service stop, a closed terminal: let go first.
+    signals_catch(stop_driving, resume_driving);
     gtk_widget_show(window);
     gamepad_watch(OSPRINE_INPUT_DIR);
     gtk_main();

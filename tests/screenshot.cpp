@@ -4,7 +4,8 @@
 // on the build tree's data, and writes what the window shows. STATE is
 // opening (the default), joining (while JOIN waits), joined, failed, lost,
 // or joined-tooltip (with the pointer on the entry's icon, and the screen
-// around the window).
+// around the window); long-tooltip and linefeeds-tooltip show that tooltip
+// for a reply of 1 KiB without spaces, and for one of 200 line feeds.
 #include "client.h"
 #include "expected.h"
 #include "peer.h"
@@ -25,6 +26,7 @@ int main(int argc, char **argv)
     }
     const int dpi = std::atoi(argv[1]);
     const std::string state = argc == 4 ? argv[3] : "opening";
+    const bool tooltip = state.size() > 8 && state.compare(state.size() - 8, 8, "-tooltip") == 0;
     try {
         use_program_data();
         XvfbServer server;
@@ -38,6 +40,12 @@ int main(int argc, char **argv)
             peer = std::make_unique<Peer>(
                 address(),
                 PeerScript{PeerScript::Mode::Answer, "Rover 7 ready", 0, PeerScript::After::Close});
+        else if (state == "long-tooltip")
+            peer = std::make_unique<Peer>(
+                address(), PeerScript{PeerScript::Mode::Answer, std::string(1024, 'x')});
+        else if (state == "linefeeds-tooltip")
+            peer = std::make_unique<Peer>(
+                address(), PeerScript{PeerScript::Mode::Answer, std::string(200, '\n')});
         else if (state != "opening" && state != "failed")
             peer = std::make_unique<Peer>(address(),
                                           PeerScript{PeerScript::Mode::Answer, "Rover 7 ready"});
@@ -53,13 +61,13 @@ int main(int argc, char **argv)
                 throw std::runtime_error("JOIN did not start");
             if (state != "joining" && !client.wait_for_output("Receive Message"))
                 throw std::runtime_error("JOIN did not end");
-            if (state == "joined-tooltip")
+            if (tooltip)
                 // The entry's icon, at the right end of the entry.
                 x.move(scale * (200 - 12), scale * kBarY);
         }
         // Let the frame be drawn, and a tooltip come up.
-        std::this_thread::sleep_for(state == "joined-tooltip" ? 1500ms : 500ms);
-        x.screenshot(argv[2], state == "joined-tooltip");
+        std::this_thread::sleep_for(tooltip ? 1500ms : 500ms);
+        x.screenshot(argv[2], tooltip);
     } catch (const std::exception &error) {
         fprintf(stderr, "osprine-screenshot: %s\n", error.what());
         return 1;

@@ -80,9 +80,17 @@ std::string joined(const std::string &reply)
     return "Joined " + address() + ". The device replied: " + reply;
 }
 
-std::string lost(const std::string &reason)
+// The reply as the window shows it: without its final line feed.
+std::string shown_reply(const std::string &reply)
 {
-    return "The link to " + address() + " was lost: " + reason + ". Start osprine again to join.";
+    return !reply.empty() && reply.back() == '\n' ? reply.substr(0, reply.size() - 1) : reply;
+}
+
+// The lost state keeps what the device had replied, if anything.
+std::string lost(const std::string &reason, const std::string &reply = "")
+{
+    return "The link to " + address() + " was lost: " + reason + ". Start osprine again to join." +
+           (reply.empty() ? "" : " The device had replied: " + shown_reply(reply));
 }
 
 std::string could_not(const std::string &typed, const std::string &reason)
@@ -240,12 +248,13 @@ TEST_P(LinkLost, ShowsWithinASecond)
     build_window();
     show_and_lay_out();
     Peer peer(address(), l.script);
-    EXPECT_EQ(join(address()), header(address()) + reply_line(kReply));
+    EXPECT_EQ(join(address()), header(address()) + reply_line(l.script.reply));
     std::string printed;
     if (l.hold)
         printed = emit(button2, "pressed");
     EXPECT_TRUE(pump_until([] { return shown().icon == "gtk-disconnect"; }, 1s)) << shown().text;
-    expect_after_join(shown(), "gtk-disconnect", lost(l.reason), kTitle + " – " + address());
+    expect_after_join(shown(), "gtk-disconnect", lost(l.reason, l.script.reply),
+                      kTitle + " – " + address());
     if (l.hold)
         printed += emit(button2, "released");
     printed += tap(button4);
@@ -257,6 +266,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Loss{"ClosedAfterTheReply",
              {PeerScript::Mode::Answer, std::string(kReply), 0, PeerScript::After::Close},
+             false,
+             "the device closed it"},
+        // A device that serves one client at a time tells the next why.
+        Loss{"BusyAndClosed",
+             {PeerScript::Mode::Answer, "Busy\n", 0, PeerScript::After::Close},
              false,
              "the device closed it"},
         Loss{"ResetAfterTheReply",

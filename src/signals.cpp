@@ -1,0 +1,127 @@
+#include "signals.h"
+
+#include "console.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <glib-unix.h>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
+constexpr int kSuspending[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+// How long the console gets to take the last lines before the program
+// ends or stops.
+constexpr gint64 kConsoleGraceUs = G_USEC_PER_SEC;
+
+int wake[2] = {-1, -1};
+std::atomic<bool> caught[NSIG];
+void (*let_go_hook)(bool) = nullptr;
+void (*resumed_hook)() = nullptr;
+
+void on_signal(int signal_number)
+{
+    const int saved = errno;
+    caught[signal_number].store(true);
+    static_cast<void>(write(wake[1], "", 1));
+    errno = saved;
+}
+
+void install(int signal_number, void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal_number, &action, nullptr);
+}
+
+// Takes the signal's own action now, even where whoever started the program
+// left it blocked.
+void take_default_action(int signal_number)
+{
+    install(signal_number, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal_number);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    raise(signal_number);
+}
+
+// Stops the program as the terminal asked, once the device is stopped and
+// the console has its lines; it goes on from here on SIGCONT.
+void suspend(int signal_number)
+{
+    let_go_hook(true);
+    console_flush(kConsoleGraceUs);
+    take_default_action(signal_number);
+    install(signal_number, on_signal);
+    resumed_hook();
+}
+
+gboolean on_wake(gint /*fd*/, GIOCondition /*condition*/, gpointer /*data*/)
+{
+    const int ending = signals_take();
+    if (ending != 0)
+        signals_end_by(ending);
+    return G_SOURCE_CONTINUE;
+}
+
+} // namespace
+
+void signals_catch(void (*let_go)(bool suspending), void (*resumed)())
+{
+    let_go_hook = let_go;
+    resumed_hook = resumed;
+    if (!g_unix_open_pipe(wake, FD_CLOEXEC, nullptr))
+        return;
+    g_unix_set_fd_nonblocking(wake[0], TRUE, nullptr);
+    g_unix_set_fd_nonblocking(wake[1], TRUE, nullptr);
+    // Before anything else the loop has to do.
+    g_unix_fd_add_full(G_PRIORITY_HIGH, wake[0], G_IO_IN, on_wake, nullptr, nullptr);
+    const auto catch_unless_ignored = [](int signal_number) {
+        // Ignored by whoever started the program (nohup, a shell's job
+        // control): it stays ignored.
+        struct sigaction old {};
+        if (sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+            install(signal_number, on_signal);
+    };
+    for (const int signal_number : kEnding)
+        catch_unless_ignored(signal_number);
+    for (const int signal_number : kSuspending)
+        catch_unless_ignored(signal_number);
+}
+
+int signals_fd()
+{
+    return wake[0];
+}
+
+int signals_take()
+{
+    char drained[64];
+    while (wake[0] >= 0 && read(wake[0], drained, sizeof drained) > 0) {
+    }
+    for (const int signal_number : kSuspending)
+        if (caught[signal_number].exchange(false))
+            suspend(signal_number);
+    for (const int signal_number : kEnding)
+        if (caught[signal_number].load())
+            return signal_number;
+    return 0;
+}
+
+void signals_end_by(int signal_number)
+{
+    let_go_hook(false);
+    console_flush(kConsoleGraceUs);
+    take_default_action(signal_number);
+    // Still here (the signal's action cannot end this process): end all the
+    // same, as a shell reports a death by that signal.
+    _exit(128 + signal_number);
+}
