@@ -4,7 +4,8 @@
  * nodes a test made in the tests' input directory. A node is a FIFO that
  * carries real struct input_event records; beside it, NODE.device names the
  * kind of device and the test process that owns it, and NODE.state holds the
- * current key and axis values ("key CODE VALUE", "abs CODE VALUE" lines).
+ * current key and axis values ("key CODE VALUE", "abs CODE VALUE" lines);
+ * NODE.asked grows by a byte with each request answered.
  * Nodes of another test are not answered for, as a device the program may
  * not open is not; a node without any read permission cannot be opened. */
 #define _GNU_SOURCE
@@ -32,7 +33,7 @@ struct kind {
     const struct axis *axes; /* ends with code 0xffff */
     const unsigned short *leds;
     unsigned props;
-    int repeat, misc;
+    int repeat, misc; /* misc: 1 MSC_SCAN, 2 MSC_TIMESTAMP */
 };
 
 #define END 0xffff
@@ -55,7 +56,7 @@ static const struct axis xbox_axes[] = {{ABS_X, -32768, 32767, 16, 128},
 
 /* drivers/hid/hid-playstation.c, ps_gamepad_create and ps_gamepad_buttons:
  * sticks and triggers 0..255 with no fuzz or flat, the D-pad as a hat, for
- * the DualShock 4 054c:09cc. */
+ * the DualShock 4 054c:09cc and the DualSense 054c:0ce6 alike. */
 static const unsigned short ds4_keys[] = {BTN_WEST,   BTN_NORTH,  BTN_EAST, BTN_SOUTH,  BTN_TL,
                                           BTN_TR,     BTN_TL2,    BTN_TR2,  BTN_SELECT, BTN_START,
                                           BTN_THUMBL, BTN_THUMBR, BTN_MODE, 0};
@@ -114,6 +115,57 @@ static const struct axis touchpad_axes[] = {{ABS_X, 1472, 5472, 0, 0},
                                             {ABS_MT_TRACKING_ID, 0, 65535, 0, 0},
                                             {END, 0, 0, 0, 0}};
 
+/* drivers/hid/wacom_wac.c, wacom_setup_pad_input_capabilities and
+ * wacom_setup_numbered_buttons: the pad of a Cintiq 24HD 056a:00f4, its own
+ * node beside the pen's. ABS_X and ABS_Y 0..1 "kept for making legacy
+ * xf86-input-wacom accepting the pad", at rest at 0; BTN_STYLUS "kept for
+ * making udev and libwacom accepting the pad"; BTN_0..BTN_9, BTN_A..BTN_Z
+ * and BTN_BASE, BTN_BASE2 for its 18 buttons, the two touch rings. */
+#define PAD_KEYS                                                                             \
+    BTN_0, BTN_1, BTN_2, BTN_3, BTN_4, BTN_5, BTN_6, BTN_7, BTN_8, BTN_9, BTN_A, BTN_B, BTN_C, \
+        BTN_X, BTN_Y, BTN_Z, BTN_BASE, BTN_BASE2, KEY_PROG1, KEY_PROG2, KEY_PROG3
+static const unsigned short tablet_pad_keys[] = {PAD_KEYS, BTN_STYLUS, 0};
+/* The same pad from a kernel before BTN_STYLUS was added for it (4.0). */
+static const unsigned short old_tablet_pad_keys[] = {PAD_KEYS, 0};
+static const struct axis tablet_pad_axes[] = {{ABS_X, 0, 1, 0, 0},      {ABS_Y, 0, 1, 0, 0},
+                                              {ABS_WHEEL, 0, 71, 0, 0}, {ABS_THROTTLE, 0, 71, 0, 0},
+                                              {ABS_MISC, 0, 0, 0, 0},   {END, 0, 0, 0, 0}};
+
+/* drivers/hid/hid-playstation.c, ps_sensors_create: a pad's motion sensors
+ * on a node of their own, accelerometer (ABS_X, ABS_Y, ABS_Z) and gyroscope
+ * (ABS_RX, ABS_RY, ABS_RZ), MSC_TIMESTAMP and INPUT_PROP_ACCELEROMETER; the
+ * DualShock 4's and the DualSense's ranges. */
+static const struct axis ds4_motion_axes[] = {
+    {ABS_X, -32768, 32768, 16, 0},     {ABS_Y, -32768, 32768, 16, 0},
+    {ABS_Z, -32768, 32768, 16, 0},     {ABS_RX, -2097152, 2097152, 16, 0},
+    {ABS_RY, -2097152, 2097152, 16, 0}, {ABS_RZ, -2097152, 2097152, 16, 0},
+    {END, 0, 0, 0, 0}};
+
+/* ps_touchpad_create: BTN_LEFT for its click, two multi-touch slots with
+ * INPUT_MT_POINTER (BTN_TOUCH, the finger-count tools, ABS_X and ABS_Y,
+ * INPUT_PROP_POINTER) and INPUT_PROP_BUTTONPAD; 1920 x 942 on a DualShock 4,
+ * 1920 x 1080 on a DualSense. */
+static const unsigned short pad_touchpad_keys[] = {BTN_LEFT, BTN_TOOL_FINGER, BTN_TOOL_DOUBLETAP,
+                                                   BTN_TOUCH, 0};
+static const struct axis ds4_touchpad_axes[] = {
+    {ABS_X, 0, 1919, 0, 0},          {ABS_Y, 0, 941, 0, 0},
+    {ABS_MT_SLOT, 0, 1, 0, 0},       {ABS_MT_POSITION_X, 0, 1919, 0, 0},
+    {ABS_MT_POSITION_Y, 0, 941, 0, 0}, {ABS_MT_TRACKING_ID, 0, 65535, 0, 0},
+    {END, 0, 0, 0, 0}};
+static const struct axis dualsense_touchpad_axes[] = {
+    {ABS_X, 0, 1919, 0, 0},           {ABS_Y, 0, 1079, 0, 0},
+    {ABS_MT_SLOT, 0, 1, 0, 0},        {ABS_MT_POSITION_X, 0, 1919, 0, 0},
+    {ABS_MT_POSITION_Y, 0, 1079, 0, 0}, {ABS_MT_TRACKING_ID, 0, 65535, 0, 0},
+    {END, 0, 0, 0, 0}};
+
+/* drivers/hid/hid-nintendo.c, joycon_imu_input_create: the Joy-Con's IMU,
+ * accelerometer and gyroscope -32767..32767 (JC_IMU_*_FUZZ 10), and
+ * INPUT_PROP_ACCELEROMETER. */
+static const struct axis joycon_imu_axes[] = {
+    {ABS_X, -32767, 32767, 10, 0},  {ABS_Y, -32767, 32767, 10, 0},
+    {ABS_Z, -32767, 32767, 10, 0},  {ABS_RX, -32767, 32767, 10, 0},
+    {ABS_RY, -32767, 32767, 10, 0}, {ABS_RZ, -32767, 32767, 10, 0},
+    {END, 0, 0, 0, 0}};
 static const unsigned short none[] = {0};
 
 static const struct kind kinds[] = {
@@ -187,6 +239,86 @@ static const struct kind kinds[] = {
      (1U << INPUT_PROP_POINTER) | (1U << INPUT_PROP_BUTTONPAD),
      0,
      0},
+    {"tabletpad",
+     "Wacom Cintiq 24HD Pad",
+     {BUS_USB, 0x056a, 0x00f4, 0x0110},
+     tablet_pad_keys,
+     none,
+     tablet_pad_axes,
+     none,
+     0,
+     0,
+     0},
+    {"oldtabletpad",
+     "Wacom Cintiq 24HD Pad",
+     {BUS_USB, 0x056a, 0x00f4, 0x0110},
+     old_tablet_pad_keys,
+     none,
+     tablet_pad_axes,
+     none,
+     0,
+     0,
+     0},
+    {"ds4motion",
+     "Sony Interactive Entertainment Wireless Controller Motion Sensors",
+     {BUS_USB, 0x054c, 0x09cc, 0x8111},
+     none,
+     none,
+     ds4_motion_axes,
+     none,
+     (1U << INPUT_PROP_ACCELEROMETER),
+     0,
+     2},
+    {"ds4touchpad",
+     "Sony Interactive Entertainment Wireless Controller Touchpad",
+     {BUS_USB, 0x054c, 0x09cc, 0x8111},
+     pad_touchpad_keys,
+     none,
+     ds4_touchpad_axes,
+     none,
+     (1U << INPUT_PROP_POINTER) | (1U << INPUT_PROP_BUTTONPAD),
+     0,
+     0},
+    {"dualsense",
+     "Sony Interactive Entertainment DualSense Wireless Controller",
+     {BUS_USB, 0x054c, 0x0ce6, 0x8111},
+     ds4_keys,
+     none,
+     ds4_axes,
+     none,
+     0,
+     0,
+     0},
+    {"dualsensemotion",
+     "Sony Interactive Entertainment DualSense Wireless Controller Motion Sensors",
+     {BUS_USB, 0x054c, 0x0ce6, 0x8111},
+     none,
+     none,
+     ds4_motion_axes,
+     none,
+     (1U << INPUT_PROP_ACCELEROMETER),
+     0,
+     2},
+    {"dualsensetouchpad",
+     "Sony Interactive Entertainment DualSense Wireless Controller Touchpad",
+     {BUS_USB, 0x054c, 0x0ce6, 0x8111},
+     pad_touchpad_keys,
+     none,
+     dualsense_touchpad_axes,
+     none,
+     (1U << INPUT_PROP_POINTER) | (1U << INPUT_PROP_BUTTONPAD),
+     0,
+     0},
+    {"joyconimu",
+     "Nintendo Switch Left Joy-Con IMU",
+     {BUS_BLUETOOTH, 0x057e, 0x2006, 0x8001},
+     none,
+     none,
+     joycon_imu_axes,
+     none,
+     (1U << INPUT_PROP_ACCELEROMETER),
+     0,
+     2},
 };
 
 /* The node's kind when fd is a node of the test that started this process. */
@@ -250,6 +382,20 @@ static int bits_of_codes(unsigned char *bits, size_t size, const unsigned short 
     return (int)size;
 }
 
+/* Each request adds a byte to NODE.asked, so that a test can tell when the
+ * program has read what the node is and what it holds. */
+static void note_request(const char *node)
+{
+    char file[4200];
+    FILE *asked;
+    snprintf(file, sizeof file, "%s.asked", node);
+    asked = fopen(file, "a");
+    if (asked != NULL) {
+        fputc('.', asked);
+        fclose(asked);
+    }
+}
+
 static int answer(const struct kind *k, const char *node, unsigned long request, void *arg)
 {
     const unsigned nr = _IOC_NR(request);
@@ -258,6 +404,7 @@ static int answer(const struct kind *k, const char *node, unsigned long request,
     const struct axis *a;
     if (_IOC_TYPE(request) != 'E')
         return -2;
+    note_request(node);
     if (nr == _IOC_NR(EVIOCGVERSION)) {
         *(int *)arg = EV_VERSION;
         return 0;
@@ -338,7 +485,7 @@ static int answer(const struct kind *k, const char *node, unsigned long request,
             return bits_of_codes(bits, size, k->leds);
         case EV_MSC:
             if (k->misc)
-                set_bit(bits, size, MSC_SCAN);
+                set_bit(bits, size, k->misc == 2 ? MSC_TIMESTAMP : MSC_SCAN);
             return (int)size;
         case EV_ABS:
             for (a = k->axes; a->code != END; a++)

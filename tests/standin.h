@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <linux/input.h>
 #include <map>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -27,13 +28,17 @@ struct Event {
 // test process.
 class Node {
   public:
-    explicit Node(const std::string &kind, mode_t mode = 0660)
+    // at_start: keys and axes already away from rest when the node comes.
+    explicit Node(const std::string &kind, mode_t mode = 0660,
+                  std::initializer_list<Event> at_start = {})
         : path_(std::string(OSPRINE_TEST_INPUT) + "/event-" + std::to_string(getpid()) + "-" +
                 std::to_string(next_++))
     {
         // The description first: the program may look as soon as the node is there.
         write_file(path_ + ".device", kind + " " + std::to_string(getpid()) + "\n");
-        write_file(path_ + ".state", "");
+        for (const Event &e : at_start)
+            state_[{e.type, e.code}] = e.value;
+        save_state();
         EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0) << path_;
         chmod(path_.c_str(), mode);
     }
@@ -41,7 +46,7 @@ class Node {
     {
         if (writer_ >= 0)
             close(writer_);
-        for (const char *suffix : {"", ".device", ".state"})
+        for (const char *suffix : {"", ".device", ".state", ".asked"})
             unlink((path_ + suffix).c_str());
     }
     Node(const Node &) = delete;
@@ -60,11 +65,28 @@ class Node {
         return false;
     }
 
-    // Whether the program pid takes the node up within timeout; keeps the
-    // write end from then on.
+    // Whether the program pid takes the node up within timeout, and has
+    // read what it is and what it holds; keeps the write end from then on.
     bool taken_up(pid_t pid, std::chrono::milliseconds timeout = 5s)
     {
         if (!wait_until([&] { return held_by(pid); }, timeout))
+            return false;
+        // What the node holds is read once, in a burst of requests: until
+        // that is over, a change would count as held when it came.
+        std::uintmax_t asked = 0;
+        auto changed = std::chrono::steady_clock::now();
+        if (!wait_until(
+                [&] {
+                    std::error_code error;
+                    const std::uintmax_t now = std::filesystem::file_size(path_ + ".asked", error);
+                    if (error || now != asked) {
+                        asked = error ? 0 : now;
+                        changed = std::chrono::steady_clock::now();
+                        return false;
+                    }
+                    return asked > 0 && std::chrono::steady_clock::now() - changed > 100ms;
+                },
+                timeout))
             return false;
         wait_until(
             [&] {
@@ -122,6 +144,18 @@ class Node {
     {
         ASSERT_GE(writer_, 0) << "not taken up";
         ASSERT_EQ(write(writer_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    // Whether the program has read everything sent so far, within timeout:
+    // it acts on what it reads at once, before anything else.
+    bool read_by_program(std::chrono::milliseconds timeout = 5s) const
+    {
+        return wait_until(
+            [&] {
+                int unread = -1;
+                return ioctl(writer_, FIONREAD, &unread) == 0 && unread == 0;
+            },
+            timeout);
     }
 
     // Unplugged: the stream ends and the node goes.

@@ -14,6 +14,7 @@
 #include <libevdev/libevdev.h>
 #include <linux/input.h>
 #include <map>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -194,21 +195,106 @@ TEST_F(Gamepad, DroppedEventsAreResynchronisedFromTheDevice)
               tap_bytes(kAdvance) + tap_bytes(kLeft) + tap_bytes(kLeft));
 }
 
-// Keyboards, mice and touchpads are left alone: not held open, and their
-// events drive nothing.
-TEST_F(Gamepad, OtherInputDevicesAreIgnored)
+// Only pads and sticks are taken up, as the desktop's input stack tells
+// them apart: keyboards, mice, touchpads, a tablet's button pad and a pad's
+// motion sensors and touchpad are left alone (not held open), and nothing
+// they do reaches the wire.
+TEST_F(Gamepad, OnlyPadsAndSticksAreTakenUp)
 {
     Peer peer(address());
     join(peer);
-    for (const char *kind : {"keyboard", "mouse", "touchpad"}) {
-        Node other(kind);
-        EXPECT_TRUE(other.left_alone(client_->pid())) << kind << " was taken up";
+    const struct {
+        const char *kind;
+        bool pad;
+    } nodes[] = {{"xbox360", true},        {"ds4", true},
+                 {"dualsense", true},      {"joycon", true},
+                 {"flightstick", true},    {"keyboard", false},
+                 {"mouse", false},         {"touchpad", false},
+                 {"tabletpad", false},     {"ds4motion", false},
+                 {"ds4touchpad", false},   {"dualsensemotion", false},
+                 {"dualsensetouchpad", false}, {"joyconimu", false}};
+    std::vector<std::unique_ptr<Node>> others;
+    for (const auto &n : nodes) {
+        auto node = std::make_unique<Node>(n.kind);
+        if (n.pad)
+            EXPECT_TRUE(node->taken_up(client_->pid())) << n.kind << " was not taken up";
+        else
+            EXPECT_TRUE(node->left_alone(client_->pid())) << n.kind << " was taken up";
+        if (!n.pad)
+            others.push_back(std::move(node));
     }
+    // What the others would send, were they read: full tilts, taps, touches.
+    for (const auto &other : others)
+        EXPECT_FALSE(other->held_by(client_->pid()));
     Node pad("xbox360");
     ASSERT_TRUE(pad.taken_up(client_->pid()));
     frame(peer, pad, {{EV_ABS, ABS_HAT0Y, -1}}, kAdvance.size());
     frame(peer, pad, {{EV_ABS, ABS_HAT0Y, 0}}, kStop.size());
     EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kAdvance) + tap_bytes(kLeft));
+}
+
+// Nothing drives from rest: a stick whose axis rests at an end, a pad's
+// axes whose range has no middle, and what is held when a pad is plugged in
+// drive only once let go and pushed again.
+TEST_F(Gamepad, NothingDrivesFromRest)
+{
+    Peer peer(address());
+    join(peer);
+    // The pad of a tablet from before its kernel marked it as one: its 0..1
+    // axes rest at 0, one end of their range, and toggle with its rings.
+    Node tablet("oldtabletpad");
+    ASSERT_TRUE(tablet.taken_up(client_->pid()));
+    for (const int v : {1, 0, 1, 0})
+        tablet.frame({{EV_ABS, ABS_X, v}, {EV_ABS, ABS_Y, v}, {EV_KEY, BTN_BASE, v}});
+    // Plugged in pushed: a stick at its end, a hat and a D-pad held.
+    Node stick("xbox360", 0660, {{EV_ABS, ABS_Y, kMin}});
+    Node hat("ds4", 0660, {{EV_ABS, ABS_HAT0X, 1}});
+    Node dpad("joycon", 0660, {{EV_KEY, BTN_DPAD_DOWN, 1}});
+    ASSERT_TRUE(stick.taken_up(client_->pid()));
+    ASSERT_TRUE(hat.taken_up(client_->pid()));
+    ASSERT_TRUE(dpad.taken_up(client_->pid()));
+    // Still held, reported again along with other changes: nothing.
+    stick.frame({{EV_ABS, ABS_Y, kMin + 10}, {EV_ABS, ABS_RX, 500}});
+    hat.frame({{EV_ABS, ABS_HAT0X, 1}, {EV_ABS, ABS_Z, 40}});
+    dpad.frame({{EV_KEY, BTN_DPAD_DOWN, 1}, {EV_KEY, BTN_TL, 1}});
+    // Let go (nothing to stop), then pushed again: each drives.
+    stick.frame({{EV_ABS, ABS_Y, 0}});
+    frame(peer, stick, {{EV_ABS, ABS_Y, kMin}}, kAdvance.size());
+    frame(peer, stick, {{EV_ABS, ABS_Y, 0}}, kStop.size());
+    hat.frame({{EV_ABS, ABS_HAT0X, 0}});
+    frame(peer, hat, {{EV_ABS, ABS_HAT0X, 1}}, kRight.size());
+    frame(peer, hat, {{EV_ABS, ABS_HAT0X, 0}}, kStop.size());
+    dpad.frame({{EV_KEY, BTN_DPAD_DOWN, 0}});
+    frame(peer, dpad, {{EV_KEY, BTN_DPAD_DOWN, 1}}, kDown.size());
+    frame(peer, dpad, {{EV_KEY, BTN_DPAD_DOWN, 0}}, kStop.size());
+    EXPECT_EQ(stream_after_last_tap(peer),
+              tap_bytes(kAdvance) + tap_bytes(kRight) + tap_bytes(kDown) + tap_bytes(kLeft));
+}
+
+// A stick held on the diagonal, trembling as a hand does, holds one
+// direction; a clear move towards the other axis switches, with a stop
+// between.
+TEST_F(Gamepad, OneDirectionOnTheDiagonal)
+{
+    Peer peer(address());
+    join(peer);
+    Node pad("xbox360");
+    ASSERT_TRUE(pad.taken_up(client_->pid()));
+    frame(peer, pad, {{EV_ABS, ABS_Y, -30000}}, kAdvance.size());
+    // Up and left at 45 degrees, +-40 of jitter on each axis: 250 frames.
+    std::string trembling;
+    for (int i = 0; i < 250; i++) {
+        const int dx = (i * 37) % 81 - 40, dy = (i * 53) % 81 - 40;
+        trembling += Node::record({EV_ABS, ABS_X, -23170 + dx});
+        trembling += Node::record({EV_ABS, ABS_Y, -23170 + dy});
+        trembling += Node::record({EV_SYN, SYN_REPORT, 0});
+    }
+    pad.send(trembling);
+    // 22 degrees from the left, 68 from up: left takes over.
+    frame(peer, pad, {{EV_ABS, ABS_X, -30000}, {EV_ABS, ABS_Y, -12000}}, kStop.size() + kLeft.size());
+    frame(peer, pad, {{EV_ABS, ABS_X, 0}, {EV_ABS, ABS_Y, 0}}, kStop.size());
+    EXPECT_EQ(stream_after_last_tap(peer),
+              tap_bytes(kAdvance) + tap_bytes(kLeft) + tap_bytes(kLeft));
 }
 
 // Ten thousand events in one burst: the stream stays well-formed and ends
@@ -239,8 +325,10 @@ TEST_F(Gamepad, ABurstOfTenThousandEventsLeavesAWellFormedStream)
     close_and_expect_exit(10s);
 }
 
-// Minimising lets go, as it does for the pointer; losing the focus does not.
-TEST_F(Gamepad, MinimisingLetsGoLosingTheFocusDoesNot)
+// Minimising lets go, as it does for the pointer, and no pad drives while
+// the window is minimised; once it is shown again, what a pad still holds
+// drives only after it has been let go. Losing the focus changes nothing.
+TEST_F(Gamepad, MinimisedMeansHandsOffLosingTheFocusDoesNot)
 {
     Peer peer(address());
     join(peer);
@@ -254,7 +342,23 @@ TEST_F(Gamepad, MinimisingLetsGoLosingTheFocusDoesNot)
     x_.minimise();
     ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size() + tap_bytes(kAdvance).size(), 5s))
         << stream(peer);
-    EXPECT_EQ(stream(peer), tap_bytes(kAdvance));
+    // Hidden: pushes, taps and let-gos drive nothing.
+    Node other("ds4");
+    ASSERT_TRUE(other.taken_up(client_->pid()));
+    pad.frame({{EV_ABS, ABS_Y, 0}});
+    pad.frame({{EV_ABS, ABS_X, kMax}});
+    other.frame({{EV_ABS, ABS_HAT0Y, 1}});
+    other.frame({{EV_ABS, ABS_HAT0Y, 0}});
+    ASSERT_TRUE(pad.read_by_program() && other.read_by_program());
+    x_.restore();
+    // Shown again with the stick still pushed right: nothing, until it is
+    // let go and pushed again.
+    pad.frame({{EV_ABS, ABS_X, kMax - 5}});
+    pad.frame({{EV_ABS, ABS_X, 0}});
+    frame(peer, pad, {{EV_ABS, ABS_X, kMax}}, kRight.size());
+    frame(peer, pad, {{EV_ABS, ABS_X, 0}}, kStop.size());
+    EXPECT_EQ(stream_after_last_tap(peer),
+              tap_bytes(kAdvance) + tap_bytes(kRight) + tap_bytes(kLeft));
 }
 
 // A pad plugged in before the program starts is taken up too.

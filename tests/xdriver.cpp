@@ -330,6 +330,12 @@ void XDriver::minimise()
     sync();
 }
 
+void XDriver::restore()
+{
+    XMapWindow(display_, window_);
+    sync();
+}
+
 void XDriver::close_window()
 {
     XEvent event{};

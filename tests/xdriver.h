@@ -47,6 +47,8 @@ class XDriver {
     void focus_elsewhere();
     // Unmaps the window as a window manager does when it minimises it.
     void minimise();
+    // Maps it again, as a window manager does when it is restored.
+    void restore();
     // Whether held keys repeat, for every program on the server.
     void auto_repeat(bool on);
     // Counts the key presses that reach the window from now on.
