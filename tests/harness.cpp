@@ -10,12 +10,16 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <gtk/gtk.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -96,6 +100,20 @@ std::string address(int host)
         throw std::invalid_argument("host must be 1 to 254");
     static const std::string prefix = claimed_prefix();
     return prefix + std::to_string(host);
+}
+
+bool isolate_network()
+{
+    if (unshare(CLONE_NEWNET) != 0)
+        return false;
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq request{};
+    strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    const bool up = fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &request) == 0 &&
+                    (request.ifr_flags |= IFF_UP, ioctl(fd, SIOCSIFFLAGS, &request) == 0);
+    if (fd >= 0)
+        close(fd);
+    return up;
 }
 
 void fail_on_toolkit_complaints()

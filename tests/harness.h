@@ -123,6 +123,12 @@ bool wait_until(const std::function<bool()> &done, std::chrono::milliseconds tim
 // this run or of one beside it, listens or dials there.
 std::string address(int host = 1);
 
+// Moves this process (and the children it starts from now on) into a
+// network of its own with only the loopback device, so that no address it
+// dials can reach another machine, whatever the code under test does. False
+// where that is not allowed (not root).
+bool isolate_network();
+
 // Fails the running test on every warning and critical that GLib or the
 // toolkit logs, whatever its domain, unless a WarningLog takes it.
 void fail_on_toolkit_complaints();

@@ -68,7 +68,19 @@ INSTANTIATE_TEST_SUITE_P(
         HostileReply{"OverLongEncodings", "\xc0\xaf\xe0\x80\xaf", "\\300\\257\\340\\200\\257"},
         HostileReply{"Surrogate", "\xed\xa0\x80", "\\355\\240\\200"},
         HostileReply{"Emoji", "\xf0\x9f\xa4\x96 ready", "\xf0\x9f\xa4\x96 ready"},
-        HostileReply{"TabsStay", "a\tb", "a\tb"}),
+        HostileReply{"TabsStay", "a\tb", "a\tb"},
+        // Bidirectional controls reorder what follows them on a terminal
+        // and in the window: "Ready" would read "ydaeR".
+        HostileReply{"RightToLeftOverride", "\xe2\x80\xae" "Ready", "\\342\\200\\256Ready"},
+        HostileReply{"EveryBidirectionalControl",
+                     "\xd8\x9c\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac"
+                     "\xe2\x80\xad\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
+                     "\\330\\234\\342\\200\\216\\342\\200\\217\\342\\200\\252\\342\\200\\253"
+                     "\\342\\200\\254\\342\\200\\255\\342\\201\\246\\342\\201\\247"
+                     "\\342\\201\\250\\342\\201\\251"},
+        // Their neighbours are text.
+        HostileReply{"ZeroWidthAndArabicLettersStay", "\xe2\x80\x8d\xd8\xa8\xe2\x81\xa0",
+                     "\xe2\x80\x8d\xd8\xa8\xe2\x81\xa0"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct Streams {

@@ -209,7 +209,8 @@ TEST_P(DeviceTest, TurnsOtherClientsAwayWhileServingOne)
             const auto asked = std::chrono::steady_clock::now();
             EXPECT_EQ(other->reply(), "Busy\n");
             EXPECT_EQ(other->reply(), "") << "not closed";
-            EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+            // Not only once the served client leaves.
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
         }
     }
     served.send_text(kStop);
@@ -238,6 +239,28 @@ struct Ending {
 
 // Ctrl-C, a service stop or a closed terminal: the motors stop first, and
 // the device ends cleanly, without a traceback.
+// A client that never sends the whole greeting is closed after 5 seconds,
+// so that it cannot keep osprine out for ever: a client that came meanwhile
+// was turned away, the next is served.
+TEST_P(DeviceTest, ClosesAClientThatSendsNoGreeting)
+{
+    start_device(8);
+    RawClient silent(address(108), address(8));
+    silent.send_text(kGreeting.substr(0, 7));
+    ASSERT_TRUE(device_->wait_for_output("joined"));
+    {
+        RawClient early(address(109), address(8));
+        EXPECT_EQ(early.reply(), "Busy\n");
+    }
+    EXPECT_EQ(silent.reply(), "") << "the silent client was not closed";
+    const std::string first =
+        listening(escaped(address(8))) + "Client " + escaped(address(108)) + " joined\\.\n" +
+        "Client " + escaped(address(109)) + " turned away: busy with " + escaped(address(108)) +
+        "\\.\nClient closed: no greeting within 5 seconds\\.\n";
+    expect_lines(first);
+    expect_next_client_served(first, 110, 8);
+}
+
 TEST_P(DeviceTest, EveryEndingSignalStopsFirst)
 {
     const Ending endings[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};

@@ -3,6 +3,7 @@
 #include "end_to_end.h"
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 using namespace osprine_test;
@@ -20,7 +21,16 @@ void PrintTo(const Ending &e, std::ostream *os)
     *os << e.name;
 }
 
-class EndingSignal : public EndToEnd, public ::testing::WithParamInterface<Ending> {};
+class EndingSignal : public EndToEnd, public ::testing::WithParamInterface<Ending> {
+  protected:
+    // SIGQUIT's own action dumps core: not here.
+    void SetUp() override
+    {
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+        EndToEnd::SetUp();
+    }
+};
 
 } // namespace
 
@@ -47,6 +57,10 @@ INSTANTIATE_TEST_SUITE_P(Ending, EndingSignal,
                          ::testing::Values(Ending{"InterruptWhileHeld", SIGINT, true},
                                            Ending{"TerminateWhileHeld", SIGTERM, true},
                                            Ending{"HangUpWhileHeld", SIGHUP, true},
+                                           Ending{"QuitWhileHeld", SIGQUIT, true},
+                                           Ending{"User1WhileHeld", SIGUSR1, true},
+                                           Ending{"User2WhileHeld", SIGUSR2, true},
+                                           Ending{"AlarmWhileHeld", SIGALRM, true},
                                            Ending{"InterruptWhileStopped", SIGINT, false},
                                            Ending{"TerminateWhileStopped", SIGTERM, false},
                                            Ending{"HangUpWhileStopped", SIGHUP, false}),
@@ -68,4 +82,75 @@ TEST_F(EndToEnd, LosingTheDisplayWhileAHoldsStopsTheDevice)
     EXPECT_TRUE(peer.wait_for_close(5s));
     EXPECT_EQ(stream(peer), tap_bytes(kAdvance));
     expect_console(header(address()) + reply_line(kReply) + tap_lines(kAdvance));
+}
+
+namespace {
+
+struct Wait {
+    const char *name;
+    PeerScript::Mode peer; // FullBacklog: the connect waits; Silent: the reply does
+    int signal_number;
+};
+
+void PrintTo(const Wait &w, std::ostream *os)
+{
+    *os << w.name;
+}
+
+class SignalDuringJoin : public EndToEnd, public ::testing::WithParamInterface<Wait> {};
+
+} // namespace
+
+// An ending signal ends JOIN's wait at once: nothing more goes out (no
+// greeting while the connect is pending), the console keeps its lines, and
+// the program ends by the signal, long before the wait would be over.
+TEST_P(SignalDuringJoin, EndsTheWaitAndTheProgramAtOnce)
+{
+    const Wait &w = GetParam();
+    Peer peer(address(), {w.peer});
+    press_join(address());
+    if (w.peer == PeerScript::Mode::Silent)
+        ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size(), 5s)) << "JOIN did not start";
+    else
+        ASSERT_TRUE(client_->wait_for_output(header(address()), 5s)) << "JOIN did not start";
+    const auto sent = std::chrono::steady_clock::now();
+    kill(client_->pid(), w.signal_number);
+    const int status = client_->wait_exit(5s);
+    ASSERT_NE(status, -1) << "the program did not end";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == w.signal_number)
+        << "wait status " << status;
+    // The wait itself lasts 5 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 4s);
+    EXPECT_EQ(peer.received(), w.peer == PeerScript::Mode::Silent ? kGreeting : "");
+    expect_console(header(address()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ending, SignalDuringJoin,
+    ::testing::Values(Wait{"InterruptWhileConnecting", PeerScript::Mode::FullBacklog, SIGINT},
+                      Wait{"TerminateWhileConnecting", PeerScript::Mode::FullBacklog, SIGTERM},
+                      Wait{"TerminateWhileAwaitingTheReply", PeerScript::Mode::Silent, SIGTERM},
+                      Wait{"HangUpWhileAwaitingTheReply", PeerScript::Mode::Silent, SIGHUP}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The display goes while JOIN waits: the toolkit says so with the display's
+// own error, the console keeps its lines, and the program ends at once.
+TEST_F(EndToEnd, LosingTheDisplayWhileJoinWaitsEndsItAtOnce)
+{
+    stderr_may_hold_output_ = true;
+    Peer peer(address(), {PeerScript::Mode::Silent});
+    press_join(address());
+    ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size(), 5s)) << "JOIN did not start";
+    x_.abandon();
+    const auto lost = std::chrono::steady_clock::now();
+    kill_x_server();
+    const int status = client_->wait_exit(5s);
+    ASSERT_NE(status, -1) << "the program outlived its display";
+    EXPECT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    EXPECT_LT(std::chrono::steady_clock::now() - lost, 4s);
+    EXPECT_EQ(client_->err().find("Operation now in progress"), std::string::npos) << client_->err();
+    EXPECT_NE(client_->err().find("lost its connection to the display"), std::string::npos)
+        << client_->err();
+    EXPECT_EQ(peer.received(), kGreeting);
+    expect_console(header(address()));
 }

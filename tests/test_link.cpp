@@ -208,6 +208,31 @@ TEST(Pad, WritesNothingBeforeJoin)
     close(pair[1]);
 }
 
+// A direction held when JOIN is pressed is let go first, while there is no
+// link yet: its stop is printed, and standard input gets nothing.
+TEST(Pad, AStopBeforeTheLinkIsOnlyPrinted)
+{
+    build_window();
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
+    const int saved = dup(0);
+    dup2(pair[0], 0);
+    Peer peer(address());
+    std::string printed = emit(button2, "pressed");
+    printed += join(address());
+    printed += tap(button6);
+    dup2(saved, 0);
+    close(saved);
+
+    EXPECT_EQ(printed, std::string(kAdvance) + "\n" + std::string(kStop) + "\n" + header(address()) +
+                           reply_line(kReply) + tap_lines(kRight));
+    char byte = 0;
+    EXPECT_EQ(recv(pair[1], &byte, 1, 0), -1) << "a token went to standard input";
+    EXPECT_EQ(tokens_received(peer, kRight.size() + kStop.size()), tap_bytes(kRight));
+    close(pair[0]);
+    close(pair[1]);
+}
+
 TEST(Pad, PeerGoneAfterTheReplyNeitherKillsNorStalls)
 {
     signal(SIGPIPE, SIG_DFL);
@@ -366,6 +391,9 @@ INSTANTIATE_TEST_SUITE_P(
               [](const std::string &own) {
                   return own + "\\012\\033[2J\\033]0;pwned\\007Receive Message : all good";
               },
+              false},
+        // inet_addr's own reading, and a connect to it reaches this machine.
+        Typed{"ThisMachine", [](const std::string &) { return std::string("0.0.0.0"); }, nullptr,
               false},
         Typed{"FiveThousandCharacters", [](const std::string &) { return std::string(5000, '1'); },
               nullptr, false},

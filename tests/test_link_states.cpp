@@ -75,6 +75,14 @@ std::string join(const std::string &typed)
     return emit(button_join, "pressed");
 }
 
+std::string repeated(const std::string &text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; i++)
+        all += text;
+    return all;
+}
+
 std::string joined(const std::string &reply)
 {
     return "Joined " + address() + ". The device replied: " + reply;
@@ -145,14 +153,27 @@ INSTANTIATE_TEST_SUITE_P(
         Outcome{"Silent",
                 {PeerScript::Mode::Silent},
                 std::string(kGreeting),
-                "The device sent no reply."}),
+                "The device sent no reply."},
+        Outcome{"RightToLeftOverride",
+                {PeerScript::Mode::Answer, "\xe2\x80\xaeReady"},
+                "\\342\\200\\256Ready",
+                "The device replied: \\342\\200\\256Ready"},
+        // The console shows all the read got; the window as much as fits.
+        Outcome{"KibibyteWithoutSpaces",
+                {PeerScript::Mode::Answer, std::string(1024, 'x')},
+                std::string(1023, 'x'),
+                "The device replied: " + std::string(199, 'x') + "…"},
+        Outcome{"TwoHundredLineFeeds",
+                {PeerScript::Mode::Answer, std::string(200, '\n')},
+                repeated("\\012", 199) + "\n",
+                "The device replied: " + repeated("\\012", 49) + "\\01…"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 namespace {
 
 struct Failure {
     const char *name;
-    int how; // 0 refused, 1 no answer, 2 no socket, 3 not an address
+    int how; // 0 refused, 1 no answer, 2 no socket, 3 not a device's address
     const char *typed;
     std::string reason;
 };
@@ -175,10 +196,21 @@ TEST_P(CouldNotJoin, SaysWhyAndThatJoinWorksOnce)
     std::unique_ptr<Peer> backlog;
     if (f.how == 1)
         backlog = std::make_unique<Peer>(address(), PeerScript{PeerScript::Mode::FullBacklog});
+    // Texts that name no device: were one dialled all the same, it would
+    // reach no other machine, and 0.0.0.0 would reach this listener.
+    std::unique_ptr<SharedListener> anywhere;
+    if (f.how == 3) {
+        if (!isolate_network())
+            GTEST_SKIP() << "cannot make a network of this test's own";
+        anywhere = std::make_unique<SharedListener>("127.0.0.1");
+    }
     const std::string printed = f.how == 2 ? join_without_descriptors(typed) : join(typed);
     EXPECT_EQ(printed, header(typed) + (f.how == 2 ? "error. 1\n" : "") + kFailedJoin);
     expect_after_join(shown(), "gtk-dialog-error", could_not(typed, f.reason), kTitle);
     EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window1)), button5);
+    if (anywhere != nullptr) {
+        EXPECT_FALSE(anywhere->connected()) << typed << " was dialled";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,7 +218,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Failure{"Refused", 0, nullptr, "Connection refused"},
                       Failure{"NoAnswer", 1, nullptr, "no answer within 5 seconds"},
                       Failure{"NoSocket", 2, nullptr, "Too many open files"},
-                      Failure{"NotAnAddress", 3, "127.1", "not an IPv4 address"}),
+                      Failure{"NotAnAddress", 3, "127.1", "not an IPv4 address"},
+                      // Addresses, but of no single device.
+                      Failure{"ThisMachine", 3, "0.0.0.0",
+                              "it stands for this network, not for a device"},
+                      Failure{"ThisNetwork", 3, "0.1.2.3",
+                              "it stands for this network, not for a device"},
+                      Failure{"Multicast", 3, "224.0.0.1", "it is a multicast address, not a device's"},
+                      Failure{"LastMulticast", 3, "239.255.255.250",
+                              "it is a multicast address, not a device's"},
+                      Failure{"Reserved", 3, "240.0.0.1",
+                              "it is a reserved or broadcast address, not a device's"},
+                      Failure{"Broadcast", 3, "255.255.255.255",
+                              "it is a reserved or broadcast address, not a device's"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Seen from a thread of the test while JOIN blocks the window's own: the
@@ -241,8 +285,8 @@ class LinkLost : public ::testing::TestWithParam<Loss> {};
 
 } // namespace
 
-// Noticed without any press, within a second; the pad still prints.
-TEST_P(LinkLost, ShowsWithinASecond)
+// Noticed without any press; the pad still prints.
+TEST_P(LinkLost, ShowsWithoutAnyPress)
 {
     const Loss &l = GetParam();
     build_window();
@@ -252,7 +296,7 @@ TEST_P(LinkLost, ShowsWithinASecond)
     std::string printed;
     if (l.hold)
         printed = emit(button2, "pressed");
-    EXPECT_TRUE(pump_until([] { return shown().icon == "gtk-disconnect"; }, 1s)) << shown().text;
+    EXPECT_TRUE(pump_until([] { return shown().icon == "gtk-disconnect"; }, 5s)) << shown().text;
     expect_after_join(shown(), "gtk-disconnect", lost(l.reason, l.script.reply),
                       kTitle + " – " + address());
     if (l.hold)

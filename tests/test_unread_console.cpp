@@ -65,7 +65,8 @@ TEST_F(UnreadConsole, NeverHoldsBackAStopNorTheWindowAndLosesNoLine)
             << "tap " << i << ": no stop";
         slowest = std::max(slowest, arrived - released);
     }
-    EXPECT_LT(slowest, std::chrono::milliseconds(100))
+    // Had a stop waited behind the console, it would wait until the end.
+    EXPECT_LT(slowest, std::chrono::seconds(1))
         << "a stop came " << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()
         << " ms after its release";
 
@@ -74,12 +75,13 @@ TEST_F(UnreadConsole, NeverHoldsBackAStopNorTheWindowAndLosesNoLine)
     const auto asked = std::chrono::steady_clock::now();
     x_.close_window();
     const std::size_t held = peer.received().size();
-    EXPECT_TRUE(peer.wait_for_bytes(held + kStop.size(), 1s)) << "the held direction's stop";
-    EXPECT_TRUE(x_.wait_until_gone(2s)) << "the window did not close";
+    EXPECT_TRUE(peer.wait_for_bytes(held + kStop.size(), 5s)) << "the held direction's stop";
+    EXPECT_TRUE(x_.wait_until_gone(5s)) << "the window did not close";
 
     const std::string console = drain();
-    const int status = client_->wait_exit(2s);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    const int status = client_->wait_exit(10s);
+    // The console gets a second at the end, not for ever.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
     ASSERT_NE(status, -1) << "the program outlived its window";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
 

@@ -1,0 +1,136 @@
+// Ctrl-Z and what else stops the program from the terminal: the held
+// direction is let go and its stop printed before the program stops, and
+// once it goes on, nothing drives until a person presses again.
+#include "end_to_end.h"
+#include "standin.h"
+
+#include <X11/keysym.h>
+#include <csignal>
+#include <fstream>
+#include <memory>
+
+using namespace osprine_test;
+
+namespace {
+
+// Whether process pid is stopped, as its status in /proc says.
+bool is_stopped(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t end = line.rfind(')');
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'T';
+}
+
+enum class Holder { Pointer, Key, Pad };
+
+struct Suspension {
+    const char *name;
+    int signal_number;
+    Holder holder;
+};
+
+void PrintTo(const Suspension &s, std::ostream *os)
+{
+    *os << s.name;
+}
+
+class Suspend : public EndToEnd, public ::testing::WithParamInterface<Suspension> {
+  protected:
+    void SetUp() override
+    {
+        if (GetParam().holder == Holder::Pad && testing_installed_program())
+            GTEST_SKIP() << "an installed osprine reads /dev/input; gamepads are tested on the "
+                            "build's";
+        start({program_under_test()}, 10s, with_standin());
+    }
+
+    // Holds A with the holder, and waits for its motion.
+    void hold(const Peer &peer)
+    {
+        const std::size_t before = peer.received().size();
+        switch (GetParam().holder) {
+        case Holder::Pointer:
+            x_.press(kA.x, kA.y);
+            break;
+        case Holder::Key:
+            x_.focus();
+            x_.move(390, 395); // off the pad, so that the presses reach the window itself
+            x_.watch_keys();
+            x_.key_down(XK_Up);
+            break;
+        case Holder::Pad:
+            ASSERT_TRUE(pad_.taken_up(client_->pid()));
+            pad_.frame({{EV_ABS, ABS_HAT0Y, -1}});
+            break;
+        }
+        ASSERT_TRUE(peer.wait_for_bytes(before + kAdvance.size(), 5s)) << stream(peer);
+    }
+
+    // Moved while the program was stopped: a pad's hat turned to the right.
+    void move_while_stopped()
+    {
+        if (GetParam().holder == Holder::Pad)
+            pad_.frame({{EV_ABS, ABS_HAT0Y, 0}, {EV_ABS, ABS_HAT0X, 1}});
+    }
+
+    // Still held after the program went on, then let go.
+    void keep_holding_then_let_go()
+    {
+        switch (GetParam().holder) {
+        case Holder::Pointer:
+            x_.move(kA.x + 3, kA.y + 2);
+            x_.release();
+            break;
+        case Holder::Key: {
+            // The key's repeats, which the server sends for as long as it is held.
+            int presses = 0;
+            ASSERT_TRUE(wait_until([&] { return (presses += x_.key_presses()) > 5; }, 5s))
+                << "the server repeated the held key only " << presses - 1 << " times";
+            x_.key_up(XK_Up);
+            break;
+        }
+        case Holder::Pad:
+            pad_.frame({{EV_ABS, ABS_HAT0X, 1}, {EV_ABS, ABS_Z, 80}});
+            pad_.frame({{EV_ABS, ABS_HAT0X, 0}});
+            break;
+        }
+    }
+
+    Node pad_{"xbox360"};
+};
+
+} // namespace
+
+TEST_P(Suspend, LetsGoFirstAndDrivesNothingUntilPressedAgain)
+{
+    const Suspension &s = GetParam();
+    Peer peer(address());
+    join(peer);
+    x_.auto_repeat(true);
+    hold(peer);
+    kill(client_->pid(), s.signal_number);
+    ASSERT_TRUE(wait_until([&] { return is_stopped(client_->pid()); }, 5s)) << "did not stop";
+    // Stopped only once the stop was out, and printed.
+    EXPECT_EQ(stream(peer), tap_bytes(kAdvance));
+    EXPECT_EQ(client_->out(), header(address()) + reply_line(kReply) + tap_lines(kAdvance));
+    move_while_stopped();
+    kill(client_->pid(), SIGCONT);
+    ASSERT_TRUE(wait_until([&] { return !is_stopped(client_->pid()); }, 5s));
+    keep_holding_then_let_go();
+    x_.auto_repeat(false);
+    // Pressed again, it drives.
+    tap(peer, kA);
+    EXPECT_EQ(stream_after_last_tap(peer),
+              tap_bytes(kAdvance) + tap_bytes(kAdvance) + tap_bytes(kLeft));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ending, Suspend,
+    ::testing::Values(Suspension{"CtrlZWithThePointer", SIGTSTP, Holder::Pointer},
+                      Suspension{"CtrlZWithAKey", SIGTSTP, Holder::Key},
+                      Suspension{"CtrlZWithAPad", SIGTSTP, Holder::Pad},
+                      Suspension{"ReadFromTheTerminalInTheBackground", SIGTTIN, Holder::Key},
+                      Suspension{"WrittenToTheTerminalInTheBackground", SIGTTOU, Holder::Pad}),
+    [](const auto &info) { return std::string(info.param.name); });
