@@ -523,7 +523,7 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
     if (linked)
         show_joined(n >= 0 ? message : nullptr);
     else
-        show_failed(refused != nullptr        ? refused
+        show_failed(refused != nullptr   ? refused
                     : error == kNoAnswer ? _("no answer within 5 seconds")
                                          : g_strerror(error));
     end_joining();
@@ -700,12 +700,12 @@ gboolean on_entry_ip_query_tooltip(GtkWidget *widget, gint /*x*/, gint /*y*/,
     // A width of its own: the label lays its text out again as it is shown,
     // and keeps to it.
     PangoContext *context = gtk_widget_get_pango_context(widget);
-    PangoFontMetrics *metrics = pango_context_get_metrics(
-        context, pango_context_get_font_description(context), nullptr);
+    PangoFontMetrics *metrics =
+        pango_context_get_metrics(context, pango_context_get_font_description(context), nullptr);
     const gint chars = MIN(kTooltipWidthChars, g_utf8_strlen(text, -1));
-    const gint width = MIN(chars * pango_font_metrics_get_approximate_char_width(metrics) /
-                               PANGO_SCALE,
-                           gdk_screen_get_width(gtk_widget_get_screen(widget)) * 3 / 4);
+    const gint width =
+        MIN(chars * pango_font_metrics_get_approximate_char_width(metrics) / PANGO_SCALE,
+            gdk_screen_get_width(gtk_widget_get_screen(widget)) * 3 / 4);
     pango_font_metrics_unref(metrics);
     gtk_widget_set_size_request(label, width, -1);
     g_free(text);

@@ -105,8 +105,7 @@ int signals_fd()
 int signals_take()
 {
     char drained[64];
-    while (wake[0] >= 0 && read(wake[0], drained, sizeof drained) > 0) {
-    }
+    while (wake[0] >= 0 && read(wake[0], drained, sizeof drained) > 0) {}
     for (const int signal_number : kSuspending)
         if (caught[signal_number].exchange(false))
             suspend(signal_number);

@@ -17,6 +17,10 @@ struct ClientOptions {
     std::string stdout_path{};
     // A descriptor of the test's (a pipe, say) that becomes standard output.
     int stdout_fd = -1;
+    // Started as a shell starts a job: in a process group of its own, which
+    // the stop signals of a terminal (SIGTSTP, SIGTTIN, SIGTTOU) can stop
+    // whatever group the test runs in. They stop no orphaned group.
+    bool own_process_group = false;
 };
 
 class Client {

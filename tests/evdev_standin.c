@@ -121,8 +121,8 @@ static const struct axis touchpad_axes[] = {{ABS_X, 1472, 5472, 0, 0},
  * xf86-input-wacom accepting the pad", at rest at 0; BTN_STYLUS "kept for
  * making udev and libwacom accepting the pad"; BTN_0..BTN_9, BTN_A..BTN_Z
  * and BTN_BASE, BTN_BASE2 for its 18 buttons, the two touch rings. */
-#define PAD_KEYS                                                                             \
-    BTN_0, BTN_1, BTN_2, BTN_3, BTN_4, BTN_5, BTN_6, BTN_7, BTN_8, BTN_9, BTN_A, BTN_B, BTN_C, \
+#define PAD_KEYS                                                                                   \
+    BTN_0, BTN_1, BTN_2, BTN_3, BTN_4, BTN_5, BTN_6, BTN_7, BTN_8, BTN_9, BTN_A, BTN_B, BTN_C,     \
         BTN_X, BTN_Y, BTN_Z, BTN_BASE, BTN_BASE2, KEY_PROG1, KEY_PROG2, KEY_PROG3
 static const unsigned short tablet_pad_keys[] = {PAD_KEYS, BTN_STYLUS, 0};
 /* The same pad from a kernel before BTN_STYLUS was added for it (4.0). */
@@ -135,11 +135,13 @@ static const struct axis tablet_pad_axes[] = {{ABS_X, 0, 1, 0, 0},      {ABS_Y, 
  * on a node of their own, accelerometer (ABS_X, ABS_Y, ABS_Z) and gyroscope
  * (ABS_RX, ABS_RY, ABS_RZ), MSC_TIMESTAMP and INPUT_PROP_ACCELEROMETER; the
  * DualShock 4's and the DualSense's ranges. */
-static const struct axis ds4_motion_axes[] = {
-    {ABS_X, -32768, 32768, 16, 0},     {ABS_Y, -32768, 32768, 16, 0},
-    {ABS_Z, -32768, 32768, 16, 0},     {ABS_RX, -2097152, 2097152, 16, 0},
-    {ABS_RY, -2097152, 2097152, 16, 0}, {ABS_RZ, -2097152, 2097152, 16, 0},
-    {END, 0, 0, 0, 0}};
+static const struct axis ds4_motion_axes[] = {{ABS_X, -32768, 32768, 16, 0},
+                                              {ABS_Y, -32768, 32768, 16, 0},
+                                              {ABS_Z, -32768, 32768, 16, 0},
+                                              {ABS_RX, -2097152, 2097152, 16, 0},
+                                              {ABS_RY, -2097152, 2097152, 16, 0},
+                                              {ABS_RZ, -2097152, 2097152, 16, 0},
+                                              {END, 0, 0, 0, 0}};
 
 /* ps_touchpad_create: BTN_LEFT for its click, two multi-touch slots with
  * INPUT_MT_POINTER (BTN_TOUCH, the finger-count tools, ABS_X and ABS_Y,
@@ -147,25 +149,31 @@ static const struct axis ds4_motion_axes[] = {
  * 1920 x 1080 on a DualSense. */
 static const unsigned short pad_touchpad_keys[] = {BTN_LEFT, BTN_TOOL_FINGER, BTN_TOOL_DOUBLETAP,
                                                    BTN_TOUCH, 0};
-static const struct axis ds4_touchpad_axes[] = {
-    {ABS_X, 0, 1919, 0, 0},          {ABS_Y, 0, 941, 0, 0},
-    {ABS_MT_SLOT, 0, 1, 0, 0},       {ABS_MT_POSITION_X, 0, 1919, 0, 0},
-    {ABS_MT_POSITION_Y, 0, 941, 0, 0}, {ABS_MT_TRACKING_ID, 0, 65535, 0, 0},
-    {END, 0, 0, 0, 0}};
-static const struct axis dualsense_touchpad_axes[] = {
-    {ABS_X, 0, 1919, 0, 0},           {ABS_Y, 0, 1079, 0, 0},
-    {ABS_MT_SLOT, 0, 1, 0, 0},        {ABS_MT_POSITION_X, 0, 1919, 0, 0},
-    {ABS_MT_POSITION_Y, 0, 1079, 0, 0}, {ABS_MT_TRACKING_ID, 0, 65535, 0, 0},
-    {END, 0, 0, 0, 0}};
+static const struct axis ds4_touchpad_axes[] = {{ABS_X, 0, 1919, 0, 0},
+                                                {ABS_Y, 0, 941, 0, 0},
+                                                {ABS_MT_SLOT, 0, 1, 0, 0},
+                                                {ABS_MT_POSITION_X, 0, 1919, 0, 0},
+                                                {ABS_MT_POSITION_Y, 0, 941, 0, 0},
+                                                {ABS_MT_TRACKING_ID, 0, 65535, 0, 0},
+                                                {END, 0, 0, 0, 0}};
+static const struct axis dualsense_touchpad_axes[] = {{ABS_X, 0, 1919, 0, 0},
+                                                      {ABS_Y, 0, 1079, 0, 0},
+                                                      {ABS_MT_SLOT, 0, 1, 0, 0},
+                                                      {ABS_MT_POSITION_X, 0, 1919, 0, 0},
+                                                      {ABS_MT_POSITION_Y, 0, 1079, 0, 0},
+                                                      {ABS_MT_TRACKING_ID, 0, 65535, 0, 0},
+                                                      {END, 0, 0, 0, 0}};
 
 /* drivers/hid/hid-nintendo.c, joycon_imu_input_create: the Joy-Con's IMU,
  * accelerometer and gyroscope -32767..32767 (JC_IMU_*_FUZZ 10), and
  * INPUT_PROP_ACCELEROMETER. */
-static const struct axis joycon_imu_axes[] = {
-    {ABS_X, -32767, 32767, 10, 0},  {ABS_Y, -32767, 32767, 10, 0},
-    {ABS_Z, -32767, 32767, 10, 0},  {ABS_RX, -32767, 32767, 10, 0},
-    {ABS_RY, -32767, 32767, 10, 0}, {ABS_RZ, -32767, 32767, 10, 0},
-    {END, 0, 0, 0, 0}};
+static const struct axis joycon_imu_axes[] = {{ABS_X, -32767, 32767, 10, 0},
+                                              {ABS_Y, -32767, 32767, 10, 0},
+                                              {ABS_Z, -32767, 32767, 10, 0},
+                                              {ABS_RX, -32767, 32767, 10, 0},
+                                              {ABS_RY, -32767, 32767, 10, 0},
+                                              {ABS_RZ, -32767, 32767, 10, 0},
+                                              {END, 0, 0, 0, 0}};
 static const unsigned short none[] = {0};
 
 static const struct kind kinds[] = {

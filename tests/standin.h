@@ -84,7 +84,8 @@ class Node {
                         changed = std::chrono::steady_clock::now();
                         return false;
                     }
-                    return asked > 0 && std::chrono::steady_clock::now() - changed > 100ms;
+                    return asked > 0 && std::chrono::steady_clock::now() - changed >
+                                            std::chrono::milliseconds(100);
                 },
                 timeout))
             return false;

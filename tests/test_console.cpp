@@ -71,7 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileReply{"TabsStay", "a\tb", "a\tb"},
         // Bidirectional controls reorder what follows them on a terminal
         // and in the window: "Ready" would read "ydaeR".
-        HostileReply{"RightToLeftOverride", "\xe2\x80\xae" "Ready", "\\342\\200\\256Ready"},
+        HostileReply{"RightToLeftOverride",
+                     "\xe2\x80\xae"
+                     "Ready",
+                     "\\342\\200\\256Ready"},
         HostileReply{"EveryBidirectionalControl",
                      "\xd8\x9c\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac"
                      "\xe2\x80\xad\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",

@@ -253,10 +253,10 @@ TEST_P(DeviceTest, ClosesAClientThatSendsNoGreeting)
         EXPECT_EQ(early.reply(), "Busy\n");
     }
     EXPECT_EQ(silent.reply(), "") << "the silent client was not closed";
-    const std::string first =
-        listening(escaped(address(8))) + "Client " + escaped(address(108)) + " joined\\.\n" +
-        "Client " + escaped(address(109)) + " turned away: busy with " + escaped(address(108)) +
-        "\\.\nClient closed: no greeting within 5 seconds\\.\n";
+    const std::string first = listening(escaped(address(8))) + "Client " + escaped(address(108)) +
+                              " joined\\.\n" + "Client " + escaped(address(109)) +
+                              " turned away: busy with " + escaped(address(108)) +
+                              "\\.\nClient closed: no greeting within 5 seconds\\.\n";
     expect_lines(first);
     expect_next_client_served(first, 110, 8);
 }

@@ -120,7 +120,7 @@ TEST_P(SignalDuringJoin, EndsTheWaitAndTheProgramAtOnce)
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == w.signal_number)
         << "wait status " << status;
     // The wait itself lasts 5 s.
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, 4s);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(4));
     EXPECT_EQ(peer.received(), w.peer == PeerScript::Mode::Silent ? kGreeting : "");
     expect_console(header(address()));
 }
@@ -147,8 +147,9 @@ TEST_F(EndToEnd, LosingTheDisplayWhileJoinWaitsEndsItAtOnce)
     const int status = client_->wait_exit(5s);
     ASSERT_NE(status, -1) << "the program outlived its display";
     EXPECT_TRUE(WIFEXITED(status)) << "wait status " << status;
-    EXPECT_LT(std::chrono::steady_clock::now() - lost, 4s);
-    EXPECT_EQ(client_->err().find("Operation now in progress"), std::string::npos) << client_->err();
+    EXPECT_LT(std::chrono::steady_clock::now() - lost, std::chrono::seconds(4));
+    EXPECT_EQ(client_->err().find("Operation now in progress"), std::string::npos)
+        << client_->err();
     EXPECT_NE(client_->err().find("lost its connection to the display"), std::string::npos)
         << client_->err();
     EXPECT_EQ(peer.received(), kGreeting);

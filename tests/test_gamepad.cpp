@@ -206,13 +206,20 @@ TEST_F(Gamepad, OnlyPadsAndSticksAreTakenUp)
     const struct {
         const char *kind;
         bool pad;
-    } nodes[] = {{"xbox360", true},        {"ds4", true},
-                 {"dualsense", true},      {"joycon", true},
-                 {"flightstick", true},    {"keyboard", false},
-                 {"mouse", false},         {"touchpad", false},
-                 {"tabletpad", false},     {"ds4motion", false},
-                 {"ds4touchpad", false},   {"dualsensemotion", false},
-                 {"dualsensetouchpad", false}, {"joyconimu", false}};
+    } nodes[] = {{"xbox360", true},
+                 {"ds4", true},
+                 {"dualsense", true},
+                 {"joycon", true},
+                 {"flightstick", true},
+                 {"keyboard", false},
+                 {"mouse", false},
+                 {"touchpad", false},
+                 {"tabletpad", false},
+                 {"ds4motion", false},
+                 {"ds4touchpad", false},
+                 {"dualsensemotion", false},
+                 {"dualsensetouchpad", false},
+                 {"joyconimu", false}};
     std::vector<std::unique_ptr<Node>> others;
     for (const auto &n : nodes) {
         auto node = std::make_unique<Node>(n.kind);
@@ -291,7 +298,8 @@ TEST_F(Gamepad, OneDirectionOnTheDiagonal)
     }
     pad.send(trembling);
     // 22 degrees from the left, 68 from up: left takes over.
-    frame(peer, pad, {{EV_ABS, ABS_X, -30000}, {EV_ABS, ABS_Y, -12000}}, kStop.size() + kLeft.size());
+    frame(peer, pad, {{EV_ABS, ABS_X, -30000}, {EV_ABS, ABS_Y, -12000}},
+          kStop.size() + kLeft.size());
     frame(peer, pad, {{EV_ABS, ABS_X, 0}, {EV_ABS, ABS_Y, 0}}, kStop.size());
     EXPECT_EQ(stream_after_last_tap(peer),
               tap_bytes(kAdvance) + tap_bytes(kLeft) + tap_bytes(kLeft));

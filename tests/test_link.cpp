@@ -224,8 +224,8 @@ TEST(Pad, AStopBeforeTheLinkIsOnlyPrinted)
     dup2(saved, 0);
     close(saved);
 
-    EXPECT_EQ(printed, std::string(kAdvance) + "\n" + std::string(kStop) + "\n" + header(address()) +
-                           reply_line(kReply) + tap_lines(kRight));
+    EXPECT_EQ(printed, std::string(kAdvance) + "\n" + std::string(kStop) + "\n" +
+                           header(address()) + reply_line(kReply) + tap_lines(kRight));
     char byte = 0;
     EXPECT_EQ(recv(pair[1], &byte, 1, 0), -1) << "a token went to standard input";
     EXPECT_EQ(tokens_received(peer, kRight.size() + kStop.size()), tap_bytes(kRight));

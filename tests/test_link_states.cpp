@@ -215,22 +215,20 @@ TEST_P(CouldNotJoin, SaysWhyAndThatJoinWorksOnce)
 
 INSTANTIATE_TEST_SUITE_P(
     LinkState, CouldNotJoin,
-    ::testing::Values(Failure{"Refused", 0, nullptr, "Connection refused"},
-                      Failure{"NoAnswer", 1, nullptr, "no answer within 5 seconds"},
-                      Failure{"NoSocket", 2, nullptr, "Too many open files"},
-                      Failure{"NotAnAddress", 3, "127.1", "not an IPv4 address"},
-                      // Addresses, but of no single device.
-                      Failure{"ThisMachine", 3, "0.0.0.0",
-                              "it stands for this network, not for a device"},
-                      Failure{"ThisNetwork", 3, "0.1.2.3",
-                              "it stands for this network, not for a device"},
-                      Failure{"Multicast", 3, "224.0.0.1", "it is a multicast address, not a device's"},
-                      Failure{"LastMulticast", 3, "239.255.255.250",
-                              "it is a multicast address, not a device's"},
-                      Failure{"Reserved", 3, "240.0.0.1",
-                              "it is a reserved or broadcast address, not a device's"},
-                      Failure{"Broadcast", 3, "255.255.255.255",
-                              "it is a reserved or broadcast address, not a device's"}),
+    ::testing::Values(
+        Failure{"Refused", 0, nullptr, "Connection refused"},
+        Failure{"NoAnswer", 1, nullptr, "no answer within 5 seconds"},
+        Failure{"NoSocket", 2, nullptr, "Too many open files"},
+        Failure{"NotAnAddress", 3, "127.1", "not an IPv4 address"},
+        // Addresses, but of no single device.
+        Failure{"ThisMachine", 3, "0.0.0.0", "it stands for this network, not for a device"},
+        Failure{"ThisNetwork", 3, "0.1.2.3", "it stands for this network, not for a device"},
+        Failure{"Multicast", 3, "224.0.0.1", "it is a multicast address, not a device's"},
+        Failure{"LastMulticast", 3, "239.255.255.250", "it is a multicast address, not a device's"},
+        Failure{"Reserved", 3, "240.0.0.1",
+                "it is a reserved or broadcast address, not a device's"},
+        Failure{"Broadcast", 3, "255.255.255.255",
+                "it is a reserved or broadcast address, not a device's"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Seen from a thread of the test while JOIN blocks the window's own: the

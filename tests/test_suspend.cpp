@@ -43,7 +43,9 @@ class Suspend : public EndToEnd, public ::testing::WithParamInterface<Suspension
         if (GetParam().holder == Holder::Pad && testing_installed_program())
             GTEST_SKIP() << "an installed osprine reads /dev/input; gamepads are tested on the "
                             "build's";
-        start({program_under_test()}, 10s, with_standin());
+        ClientOptions options = with_standin();
+        options.own_process_group = true;
+        start({program_under_test()}, 10s, options);
     }
 
     // Holds A with the holder, and waits for its motion.
