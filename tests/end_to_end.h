@@ -28,7 +28,8 @@ class EndToEnd : public ::testing::Test {
     }
 
     // Starts the program (argv, its path first) and waits for its window.
-    void start(const std::vector<std::string> &argv, std::chrono::milliseconds timeout = 10s,
+    void start(const std::vector<std::string> &argv,
+               std::chrono::milliseconds timeout = kWindowDeadline,
                const Client::Options &options = {})
     {
         client_ = std::make_unique<Client>(argv, dir_, options);

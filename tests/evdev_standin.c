@@ -7,12 +7,14 @@
  * current key and axis values ("key CODE VALUE", "abs CODE VALUE" lines);
  * NODE.asked grows by a byte with each request answered.
  * Nodes of another test are not answered for, as a device the program may
- * not open is not; a node without any read permission cannot be opened. */
+ * not open is not; a node without any read permission cannot be opened.
+ * Reads of a node give whole events, as the kernel's do. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/input.h>
+#include <poll.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -572,4 +574,33 @@ int open(const char *__file, int __oflag, ...)
         return -1;
     }
     return ((int (*)(const char *, int, ...))dlsym(RTLD_NEXT, "open"))(__file, __oflag, mode);
+}
+
+/* The kernel hands out whole events only; a FIFO may cut one where a page of
+ * the test's writes ends. A read of a node waits for the rest of a cut
+ * event, which is on its way. */
+ssize_t read(int fd, void *buf, size_t count)
+{
+    static ssize_t (*real)(int, void *, size_t) = NULL;
+    char node[4096];
+    ssize_t n;
+    if (real == NULL)
+        real = (ssize_t(*)(int, void *, size_t))dlsym(RTLD_NEXT, "read");
+    n = real(fd, buf, count);
+    if (n <= 0 || n % (ssize_t)sizeof(struct input_event) == 0 ||
+        node_kind(fd, node, sizeof node) == NULL)
+        return n;
+    while (n % (ssize_t)sizeof(struct input_event) != 0) {
+        struct pollfd ready = {fd, POLLIN, 0};
+        const ssize_t more =
+            real(fd, (char *)buf + n,
+                 sizeof(struct input_event) - (size_t)n % sizeof(struct input_event));
+        if (more > 0)
+            n += more;
+        else if (more == 0 || (errno != EAGAIN && errno != EINTR))
+            break;
+        else
+            poll(&ready, 1, 1000);
+    }
+    return n;
 }

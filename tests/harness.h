@@ -15,6 +15,10 @@ namespace osprine_test {
 
 using namespace std::chrono_literals;
 
+// How long a program may take to show its window: long, for a busy machine;
+// a test waits only as long as it takes.
+constexpr std::chrono::milliseconds kWindowDeadline = 30s;
+
 // The program that the tests which start one drive: the build's
 // osprine-under-test, reading the build tree's data, or an installed osprine
 // reading its installed data, when OSPRINE_TEST_BINARY names one (as

@@ -50,7 +50,7 @@ int main(int argc, char **argv)
             peer = std::make_unique<Peer>(address(),
                                           PeerScript{PeerScript::Mode::Answer, "Rover 7 ready"});
         Client client({program_under_test()}, dir);
-        if (!x.find_window(client.pid(), 10s))
+        if (!x.find_window(client.pid(), kWindowDeadline))
             throw std::runtime_error("no window appeared");
         if (state != "opening") {
             const int scale = dpi > 96 ? dpi / 96 : 1;

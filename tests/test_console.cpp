@@ -98,7 +98,7 @@ void PrintTo(const Streams &s, std::ostream *os)
 
 class OddStreams : public EndToEnd, public ::testing::WithParamInterface<Streams> {
   protected:
-    void SetUp() override { start({program_under_test()}, 10s, GetParam().options); }
+    void SetUp() override { start({program_under_test()}, kWindowDeadline, GetParam().options); }
 };
 
 // Whatever the program's standard descriptors are, JOIN works, every token
@@ -154,7 +154,7 @@ class InATerminal : public EndToEnd {
                   "'");
         const std::string pid = output_of(tmux_ + "display -p -t osprine '#{pane_pid}'");
         ASSERT_FALSE(pid.empty()) << "tmux did not start";
-        ASSERT_TRUE(x_.find_window(std::stoi(pid), 10s)) << "no window appeared";
+        ASSERT_TRUE(x_.find_window(std::stoi(pid), kWindowDeadline)) << "no window appeared";
     }
     void TearDown() override { output_of(tmux_ + "kill-server"); }
 

@@ -34,7 +34,7 @@ class Gamepad : public EndToEnd {
     {
         if (testing_installed_program())
             GTEST_SKIP() << kNoStandInForInstalled;
-        start({OSPRINE_BINARY}, 10s, with_standin());
+        start({OSPRINE_BINARY}, kWindowDeadline, with_standin());
     }
 
     // Sends a frame and waits for `expect` more bytes at the peer.
@@ -379,7 +379,7 @@ TEST(GamepadAtStartUp, APadPresentAtStartUpDrives)
     Peer peer(address());
     XDriver x;
     Client client({OSPRINE_BINARY}, dir, with_standin());
-    ASSERT_TRUE(x.find_window(client.pid(), 10s));
+    ASSERT_TRUE(x.find_window(client.pid(), kWindowDeadline));
     ASSERT_TRUE(pad.taken_up(client.pid()));
     x.click(kEntryX, kBarY);
     x.type(address());

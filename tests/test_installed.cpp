@@ -31,7 +31,7 @@ TEST_P(Installed, ShowsItsLanguagePicturesAndIcon)
                     "XDG_DATA_DIRS=" OSPRINE_STAGE "/share:/usr/share"}});
     ASSERT_GT(client.pid(), 0);
     XDriver x;
-    ASSERT_TRUE(x.find_window(client.pid(), 10s));
+    ASSERT_TRUE(x.find_window(client.pid(), kWindowDeadline));
     EXPECT_EQ(x.title(), l.title);
     // The sizes window managers show, not all that are installed.
     EXPECT_TRUE(wait_until([&] { return !x.icon_sizes().empty(); }, 2s))

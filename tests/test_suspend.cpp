@@ -45,7 +45,7 @@ class Suspend : public EndToEnd, public ::testing::WithParamInterface<Suspension
                             "build's";
         ClientOptions options = with_standin();
         options.own_process_group = true;
-        start({program_under_test()}, 10s, options);
+        start({program_under_test()}, kWindowDeadline, options);
     }
 
     // Holds A with the holder, and waits for its motion.

@@ -19,7 +19,7 @@ class UnreadConsole : public EndToEnd {
         ASSERT_EQ(pipe2(pipe_, O_CLOEXEC), 0);
         ClientOptions options;
         options.stdout_fd = pipe_[1];
-        start({program_under_test()}, 10s, options);
+        start({program_under_test()}, kWindowDeadline, options);
         close(pipe_[1]);
         pipe_[1] = -1;
     }
