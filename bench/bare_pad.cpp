@@ -4,6 +4,8 @@
 // TCP_NODELAY, and prints each token as the client must. The entry and JOIN
 // share the top 29 pixels of a 400 x 400 window; the drive button fills the
 // rest.
+#include "osprine_protocol.h"
+
 #include <arpa/inet.h>
 #include <cstdio>
 #include <cstring>
@@ -27,12 +29,12 @@ void on_join(GtkButton * /*button*/, gpointer /*user_data*/)
     setsockopt(link_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(9000);
+    addr.sin_port = htons(OSPRINE_PORT);
     addr.sin_addr.s_addr = inet_addr(gtk_entry_get_text(GTK_ENTRY(entry)));
     static_cast<void>(connect(link_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr));
-    const char greeting[] = "Server <--- Client \n";
+    const char greeting[] = OSPRINE_GREETING_TEXT;
     send(link_fd, greeting, strlen(greeting), MSG_NOSIGNAL);
-    char reply[1024];
+    char reply[OSPRINE_REPLY_MAX + 1];
     static_cast<void>(read(link_fd, reply, sizeof reply - 1));
 }
 
@@ -44,12 +46,12 @@ void send_token(const char *token)
 
 void on_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    send_token("SIGNAL_ADVANCE");
+    send_token(OSPRINE_TOKEN_ADVANCE);
 }
 
 void on_released(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    send_token("SIGNAL_STOP");
+    send_token(OSPRINE_TOKEN_STOP);
 }
 
 void quit(GtkObject * /*object*/, gpointer /*user_data*/)

@@ -27,7 +27,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#define PORT 9000
 #define REPLY "Demo device ready"
 /* A silent link is probed after 5 s idle, then every second; 3 probes
  * unanswered end it, so a dead link is found within 8 s. */
@@ -363,12 +362,12 @@ int main(int argc, char **argv)
     setvbuf(stdout, NULL, _IOLBF, 0);
     memset(&addr, 0, sizeof addr);
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(PORT);
+    addr.sin_port = htons(OSPRINE_PORT);
     if (argc > 2 || inet_pton(AF_INET, address, &addr.sin_addr) != 1) {
         fprintf(stderr,
                 "usage: osprine-demo-device [ADDRESS]\n"
                 "Listens on port %d of the IPv4 address ADDRESS (127.0.0.1 by default).\n",
-                PORT);
+                OSPRINE_PORT);
         return 2;
     }
 
@@ -380,13 +379,14 @@ int main(int argc, char **argv)
     if (listener < 0 || setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
         bind(listener, (const struct sockaddr *)&addr, sizeof addr) != 0 ||
         listen(listener, 16) != 0) {
-        fprintf(stderr, "osprine-demo-device: cannot listen on %s:%d: %s\n", address, PORT,
+        fprintf(stderr, "osprine-demo-device: cannot listen on %s:%d: %s\n", address, OSPRINE_PORT,
                 strerror(errno));
         if (listener >= 0)
             close(listener);
         return 1;
     }
-    printf("Listening on %s:%d. Start osprine, type %s and press JOIN.\n", address, PORT, address);
+    printf("Listening on %s:%d. Start osprine, type %s and press JOIN.\n", address, OSPRINE_PORT,
+           address);
     status = serve_clients(listener);
     close(listener);
     return status;

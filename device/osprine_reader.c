@@ -1,7 +1,6 @@
 /* The token reader: see osprine_reader.h. */
 #include "osprine_reader.h"
 
-#define OSPRINE_GREETING_LENGTH 20
 #define OSPRINE_TOKEN_COUNT 5
 
 /* In the order of enum osprine_event, from OSPRINE_ADVANCE on; each length
@@ -14,8 +13,9 @@ static const struct {
     const char *text;
     unsigned char length;
 } osprine_tokens[OSPRINE_TOKEN_COUNT] = {
-    OSPRINE_TOKEN("SIGNAL_ADVANCE"), OSPRINE_TOKEN("SIGNAL_DOWN"), OSPRINE_TOKEN("SIGNAL_LEFT"),
-    OSPRINE_TOKEN("SIGNAL_RIGHT"),   OSPRINE_TOKEN("SIGNAL_STOP"),
+    OSPRINE_TOKEN(OSPRINE_TOKEN_ADVANCE), OSPRINE_TOKEN(OSPRINE_TOKEN_DOWN),
+    OSPRINE_TOKEN(OSPRINE_TOKEN_LEFT),    OSPRINE_TOKEN(OSPRINE_TOKEN_RIGHT),
+    OSPRINE_TOKEN(OSPRINE_TOKEN_STOP),
 };
 
 void osprine_reader_init(struct osprine_reader *reader, int skip_greeting)

@@ -18,6 +18,8 @@
 #ifndef OSPRINE_READER_H
 #define OSPRINE_READER_H
 
+#include "osprine_protocol.h"
+
 #include <stddef.h>
 
 #ifdef __cplusplus

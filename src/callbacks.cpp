@@ -1,8 +1,10 @@
 #include "callbacks.h"
 
 #include "console.h"
+#include "drive.h"
 #include "gamepad.h"
 #include "interface.h"
+#include "osprine_protocol.h"
 #include "signals.h"
 
 #include <gdk/gdkkeysyms.h>
@@ -29,10 +31,9 @@ namespace {
 // The greeting goes out from this buffer and the reply is read into it. A
 // JOIN that gets no reply leaves the greeting in place, which is why the
 // greeting is what gets printed then.
-char message[1024] = "Server <--- Client \n";
+char message[OSPRINE_REPLY_MAX + 1] = OSPRINE_GREETING_TEXT;
 struct sockaddr_in serv_addr;
 
-constexpr uint16_t kPort = 9000;
 // How long JOIN waits for the connect, and then for the reply.
 constexpr int kConnectTimeoutMs = 5000;
 constexpr int kReplyTimeoutMs = 5000;
@@ -361,65 +362,26 @@ const char *read_address(const char *text, in_addr *address)
     return nullptr;
 }
 
-void send_token(const char *token)
-{
-    // The wire first: waking the console's thread must not delay the token.
-    // Before JOIN sock is still 0, which is not a link.
-    if (flag_master != 0)
-        write_link(token);
-    console_printf("%s\n", token);
-}
-
-// The direction button whose motion token went out last, before its stop;
-// null while stopped. Pointer, keys and accessible actions all go through
-// it, so the stream always alternates motion and stop.
-GtkWidget *moving = nullptr;
-
-// The pad button (or JOIN) that a key holds down, and that key.
-GtkWidget *key_button = nullptr;
+// The key that is down, and what it holds: a direction, or JOIN or a pad
+// button that drives nothing, pressed by Space or Enter as the pointer would.
 guint16 key_code = 0;
-// A key that was held when the program stopped: its repeats press nothing
-// until it has been let go.
-guint16 key_let_go = 0;
+Direction key_direction = Direction::Nowhere;
+GtkWidget *key_button = nullptr;
 
-void start_motion(GtkWidget *button, const char *token)
+Holder key_holder(guint16 code)
 {
-    if (moving == button)
-        return;
-    // A new direction lets go of the old one first: its stop goes out. The
-    // button's own gtk_button_released() is deprecated (and hidden under
-    // GTK_DISABLE_DEPRECATED); emitting the signal by name is what it does.
-    if (moving != nullptr)
-        g_signal_emit_by_name(moving, "released");
-    send_token(token);
-    moving = button;
+    return {Source::Key, GUINT_TO_POINTER(code)};
 }
 
-void end_motion(const GtkWidget *button)
+// The button lets go as under the pointer: gtk_button_released() is
+// deprecated (and hidden under GTK_DISABLE_DEPRECATED); emitting the signal
+// by name is what it does.
+void release_key_button()
 {
-    // A release of what no longer moves (the pointer let go after a key took
-    // over, or an accessible release without a press) sends nothing.
-    if (moving != button)
-        return;
-    moving = nullptr;
-    send_token("SIGNAL_STOP");
-}
-
-void release_key_hold()
-{
-    GtkWidget *held = key_button;
+    GtkWidget *button = key_button;
     key_button = nullptr;
-    key_code = 0;
-    if (held != nullptr)
-        g_signal_emit_by_name(held, "released");
-}
-
-// Whatever holds a direction lets go of it.
-void release_all()
-{
-    release_key_hold();
-    if (moving != nullptr)
-        g_signal_emit_by_name(moving, "released");
+    if (button != nullptr)
+        g_signal_emit_by_name(button, "released");
 }
 
 // The pad's buttons are the only widgets in its table that take the focus.
@@ -428,34 +390,13 @@ bool is_pad_button(GtkWidget *widget)
     return widget != nullptr && gtk_widget_get_parent(widget) == table1;
 }
 
-// The button that a key presses: the arrows hold the four directions, except
-// in the entry, where they are the entry's; Space and Enter press the focused
-// pad button or JOIN.
-GtkWidget *key_target(guint keyval)
+bool is_activating_key(guint keyval)
 {
-    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(window1));
-    switch (keyval) {
-    case GDK_KEY_Up:
-    case GDK_KEY_KP_Up:
-        return button2;
-    case GDK_KEY_Down:
-    case GDK_KEY_KP_Down:
-        return button8;
-    case GDK_KEY_Left:
-    case GDK_KEY_KP_Left:
-        return focus == entry_ip ? nullptr : button4;
-    case GDK_KEY_Right:
-    case GDK_KEY_KP_Right:
-        return focus == entry_ip ? nullptr : button6;
-    case GDK_KEY_space:
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter:
-        return focus == button_join || is_pad_button(focus) ? focus : nullptr;
-    default:
-        return nullptr;
-    }
+    return keyval == GDK_KEY_space || keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter ||
+           keyval == GDK_KEY_ISO_Enter;
 }
+
+constexpr Holder kByButtons{Source::Button, nullptr};
 
 } // namespace
 
@@ -465,7 +406,8 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
         return;
     // Nothing can be let go while the pad waits insensitive; the stop of a
     // direction held before JOIN is printed only.
-    release_all();
+    release_key_button();
+    drive_release_all(Reason::Joining);
     flag_master = 1;
 
     const gchar *entry_text = gtk_entry_get_text(GTK_ENTRY(get_edit()));
@@ -492,7 +434,7 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
     memset(&serv_addr, 0, sizeof serv_addr);
     serv_addr.sin_family = AF_INET;
     serv_addr.sin_addr.s_addr = refused == nullptr ? dialled.s_addr : htonl(INADDR_NONE);
-    serv_addr.sin_port = htons(kPort);
+    serv_addr.sin_port = htons(OSPRINE_PORT);
 
     // Not a device's address: no connection is attempted.
     int error = socket_error;
@@ -536,11 +478,11 @@ void on_button1_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
 
 void on_button4_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    start_motion(button4, "SIGNAL_LEFT");
+    drive_press(Direction::Left, kByButtons);
 }
 void on_button4_released(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    end_motion(button4);
+    drive_release(Direction::Left, kByButtons);
 }
 
 void on_button7_pressed(GtkButton * /*button*/, gpointer /*user_data*/) {}
@@ -548,11 +490,11 @@ void on_button7_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
 
 void on_button2_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    start_motion(button2, "SIGNAL_ADVANCE");
+    drive_press(Direction::Forward, kByButtons);
 }
 void on_button2_released(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    end_motion(button2);
+    drive_release(Direction::Forward, kByButtons);
 }
 
 void on_button5_pressed(GtkButton * /*button*/, gpointer /*user_data*/) {}
@@ -560,11 +502,11 @@ void on_button5_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
 
 void on_button8_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    start_motion(button8, "SIGNAL_DOWN");
+    drive_press(Direction::Back, kByButtons);
 }
 void on_button8_released(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    end_motion(button8);
+    drive_release(Direction::Back, kByButtons);
 }
 
 void on_button3_pressed(GtkButton * /*button*/, gpointer /*user_data*/) {}
@@ -572,11 +514,11 @@ void on_button3_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
 
 void on_button6_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    start_motion(button6, "SIGNAL_RIGHT");
+    drive_press(Direction::Right, kByButtons);
 }
 void on_button6_released(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    end_motion(button6);
+    drive_release(Direction::Right, kByButtons);
 }
 
 void on_button9_pressed(GtkButton * /*button*/, gpointer /*user_data*/) {}
@@ -591,62 +533,76 @@ void on_entry_ip_activate(GtkEntry * /*entry*/, gpointer /*user_data*/)
 gboolean on_window1_key_press_event(GtkWidget * /*widget*/, GdkEventKey *event,
                                     gpointer /*user_data*/)
 {
-    GtkWidget *target = key_target(event->keyval);
-    if (target == nullptr)
+    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(window1));
+    Direction direction = direction_of_key(event->keyval);
+    GtkWidget *button = nullptr;
+    if (direction != Direction::Nowhere) {
+        // In the entry, Left and Right move the cursor; Up and Down would
+        // move the focus to the pad, where the next one would drive: they
+        // do nothing there.
+        if (focus == entry_ip)
+            return direction == Direction::Forward || direction == Direction::Back;
+    } else if (is_activating_key(event->keyval) && (focus == button_join || is_pad_button(focus))) {
+        direction = direction_of_button(focus);
+        if (direction == Direction::Nowhere)
+            button = focus;
+    } else {
         return FALSE;
-    // Up and Down in the entry would move the focus to the pad, where the
-    // next one would drive: they do nothing there.
-    if (gtk_window_get_focus(GTK_WINDOW(window1)) == entry_ip)
+    }
+    // The key's own auto-repeat presses nothing more, also once the pointer
+    // or a pad has taken over, or the program was stopped meanwhile.
+    if (event->hardware_keycode == key_code)
         return TRUE;
-    // The key's own auto-repeat presses nothing more.
-    if ((key_button != nullptr && event->hardware_keycode == key_code) ||
-        (key_let_go != 0 && event->hardware_keycode == key_let_go))
-        return TRUE;
-    release_key_hold();
-    key_button = target;
+    release_key_button();
     key_code = event->hardware_keycode;
-    g_signal_emit_by_name(target, "pressed");
-    // Looks pressed while held, as under the pointer.
-    gtk_widget_set_state(target, GTK_STATE_ACTIVE);
+    key_direction = direction;
+    if (button != nullptr) {
+        key_button = button;
+        g_signal_emit_by_name(button, "pressed");
+        // Looks pressed while held, as under the pointer.
+        gtk_widget_set_state(button, GTK_STATE_ACTIVE);
+    } else {
+        drive_press(direction, key_holder(key_code));
+    }
     return TRUE;
 }
 
 gboolean on_window1_key_release_event(GtkWidget * /*widget*/, GdkEventKey *event,
                                       gpointer /*user_data*/)
 {
-    if (event->hardware_keycode == key_let_go && key_let_go != 0) {
-        key_let_go = 0;
-        return TRUE;
-    }
-    if (key_button == nullptr || event->hardware_keycode != key_code)
+    if (key_code == 0 || event->hardware_keycode != key_code)
         return FALSE;
-    release_key_hold();
+    key_code = 0;
+    release_key_button();
+    drive_release(key_direction, key_holder(event->hardware_keycode));
     return TRUE;
 }
 
 gboolean on_window1_focus_out_event(GtkWidget * /*widget*/, GdkEventFocus * /*event*/,
                                     gpointer /*user_data*/)
 {
-    // Keys pressed elsewhere never reach this window: let go of the one
-    // held. Its release may come elsewhere too.
-    release_key_hold();
-    key_let_go = 0;
+    // Keys pressed elsewhere never reach this window, nor may the held
+    // key's release: let go of what it holds.
+    key_code = 0;
+    release_key_button();
+    drive_release_all(Reason::FocusLost);
     return FALSE;
 }
 
 gboolean on_window1_window_state_event(GtkWidget * /*widget*/, GdkEventWindowState *event,
                                        gpointer /*user_data*/)
 {
-    // Minimised or hidden, nobody can see what drives: hands off the
-    // gamepads too, until the window is back and they are let go.
+    // Minimised or hidden, nobody can see what drives.
     constexpr auto kHidden =
         static_cast<GdkWindowState>(GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN);
     if ((event->changed_mask & kHidden) == 0)
         return FALSE;
-    const bool hidden = (event->new_window_state & kHidden) != 0;
-    if (hidden)
-        release_all();
-    gamepad_hands_off(hidden);
+    if ((event->new_window_state & kHidden) != 0) {
+        release_key_button();
+        drive_release_all(Reason::Hidden);
+    } else {
+        drive_shown();
+    }
     return FALSE;
 }
 
@@ -654,31 +610,8 @@ gboolean on_window1_window_state_event(GtkWidget * /*widget*/, GdkEventWindowSta
 // direction's stop goes out before the program ends.
 void on_window1_unmap(GtkWidget * /*widget*/, gpointer /*user_data*/)
 {
-    release_all();
-    gamepad_hands_off(true);
-}
-
-void stop_driving(bool suspending)
-{
-    if (suspending) {
-        key_let_go = key_code;
-        gamepad_hands_off(true);
-    }
-    release_all();
-}
-
-void resume_driving()
-{
-    gamepad_hands_off(false);
-}
-
-void stop_driving_at_exit()
-{
-    // The display may be gone: no signal is emitted, the stop goes out as is.
-    if (moving == nullptr)
-        return;
-    moving = nullptr;
-    send_token("SIGNAL_STOP");
+    release_key_button();
+    drive_release_all(Reason::Hidden);
 }
 
 gboolean on_entry_ip_query_tooltip(GtkWidget *widget, gint /*x*/, gint /*y*/,

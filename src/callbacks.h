@@ -39,21 +39,11 @@ gboolean on_window1_key_release_event(GtkWidget *widget, GdkEventKey *event, gpo
 
 // A held direction is let go when its key can no longer be let go here: the
 // window loses the focus (a key's hold), is hidden, minimised or closed (any
-// hold).
+// hold, and gamepads drive nothing until it is shown again).
 gboolean on_window1_focus_out_event(GtkWidget *widget, GdkEventFocus *event, gpointer user_data);
 gboolean on_window1_window_state_event(GtkWidget *widget, GdkEventWindowState *event,
                                        gpointer user_data);
 void on_window1_unmap(GtkWidget *widget, gpointer user_data);
-
-// Lets go of a held direction, whatever holds it: its stop goes out. When
-// the program is about to be stopped (suspending), what holds it now drives
-// nothing more, until it is let go and pressed again.
-void stop_driving(bool suspending);
-// The program goes on after a stop.
-void resume_driving();
-// The same at the very end (an atexit handler, when the display is gone):
-// it touches no widget.
-void stop_driving_at_exit();
 
 // The entry's tooltip tells the link's state: it wraps within the screen,
 // however long the device's reply.

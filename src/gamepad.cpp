@@ -1,78 +1,37 @@
 #include "gamepad.h"
 
-#include "interface.h"
-
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
-#include <gio/gio.h>
 #include <glib-unix.h>
 #include <libevdev/libevdev.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
+static_assert(kPropertyType == EV_CNT, "properties are listed beside the event types");
+
 namespace {
-
-enum Direction { kNone, kUp, kDown, kLeft, kRight };
-
-GtkWidget *button_for(Direction direction)
-{
-    switch (direction) {
-    case kUp:
-        return button2;
-    case kDown:
-        return button8;
-    case kLeft:
-        return button4;
-    case kRight:
-        return button6;
-    default:
-        return nullptr;
-    }
-}
-
-// A stick's axis or a D-pad drives only once it has been seen at rest since
-// its node was taken up, or since the window was shown again: what is
-// pushed, pressed or stuck at an end when it comes drives nothing.
-struct Pad {
-    gchar *path;
-    int fd;
-    libevdev *device;
-    guint watch;
-    bool x_armed, y_armed, dpad_armed;
-    Direction stick; // what the stick holds, with its hysteresis
-    Direction held;  // what this pad holds on the window's pad
-};
-
-// The pads taken up, by node path.
-GHashTable *pads = nullptr;
-gchar *input_directory = nullptr;
-GFileMonitor *monitor = nullptr;
-// While the window is minimised or hidden, or the program stopped, no pad
-// drives.
-bool hands_off = false;
 
 // Which event nodes are gamepads, as the desktop's input stack tells them
 // (systemd's udev, the input_id builtin's test_pointers): a node with a
 // mark of another kind of device is never one.
-constexpr unsigned kProperty = EV_CNT; // INPUT_PROP_* codes, beside the event types
-
 struct Capability {
     unsigned type, code;
 };
 
 // clang-format off
 constexpr Capability kOtherDevices[] = {
-    {kProperty, INPUT_PROP_ACCELEROMETER}, // motion sensors: is_accelerometer
+    {kPropertyType, INPUT_PROP_ACCELEROMETER}, // motion sensors: is_accelerometer
     {EV_KEY, BTN_STYLUS},         // a tablet, also its pad (the wacom driver sets it
     {EV_KEY, BTN_TOOL_PEN},       // on pads for udev): stylus_or_pen
     {EV_KEY, BTN_TOOL_FINGER},    // a touchpad, a pad's touchpad: finger_but_no_pen
     {EV_KEY, BTN_TOUCH},          // a touchscreen or touchpad: has_touch
     {EV_ABS, ABS_PRESSURE},       // tablets and touch surfaces
     {EV_ABS, ABS_MT_POSITION_X},  // multi-touch: has_mt_coordinates
-    {kProperty, INPUT_PROP_DIRECT},        // a touchscreen or a tablet's screen: is_direct
-    {kProperty, INPUT_PROP_POINTER},       // a touchpad: the kernel's input-mt
-    {kProperty, INPUT_PROP_BUTTONPAD},     // a clickpad
-    {kProperty, INPUT_PROP_POINTING_STICK},
+    {kPropertyType, INPUT_PROP_DIRECT},        // a touchscreen or a tablet's screen: is_direct
+    {kPropertyType, INPUT_PROP_POINTER},       // a touchpad: the kernel's input-mt
+    {kPropertyType, INPUT_PROP_BUTTONPAD},     // a clickpad
+    {kPropertyType, INPUT_PROP_POINTING_STICK},
     {EV_KEY, BTN_JOYSTICK - 1},   // a mouse of many buttons runs into the joystick range
 };
 // clang-format on
@@ -91,96 +50,131 @@ constexpr Range kJoystickButtons[] = {
     kDpadButtons,
 };
 
-bool has(const libevdev *device, const Capability &c)
-{
-    return c.type == kProperty ? libevdev_has_property(device, c.code) != 0
-                               : libevdev_has_event_code(device, c.type, c.code) != 0;
-}
-
-bool has_key_in(const libevdev *device, const Range &range)
+bool has_key_in(HasCapability has, const void *node, const Range &range)
 {
     for (unsigned code = range.first; code <= range.last; code++)
-        if (libevdev_has_event_code(device, EV_KEY, code) != 0)
+        if (has(node, EV_KEY, code))
             return true;
     return false;
 }
 
-// Joystick or gamepad buttons, and something to steer with: a stick, a hat
-// or a D-pad; nothing of another device.
-bool is_gamepad(const libevdev *device)
-{
-    for (const Capability &mark : kOtherDevices)
-        if (has(device, mark))
-            return false;
-    const auto abs = [device](unsigned code) { return has(device, {EV_ABS, code}); };
-    const bool stick = abs(ABS_X) && abs(ABS_Y);
-    if (stick && has_key_in(device, kMouseButtons))
-        return false;
-    bool buttons = false;
-    for (const Range &range : kJoystickButtons)
-        buttons = buttons || has_key_in(device, range);
-    const bool hat = abs(ABS_HAT0X) && abs(ABS_HAT0Y);
-    return buttons && (stick || hat || has_key_in(device, kDpadButtons));
-}
-
-// An axis's way from its centre, -1 to 1, in the device's own range; 0 within
-// its flat zone. No value at all for an axis whose range has no middle, such
-// as 0..1.
-bool offset(const libevdev *device, unsigned code, double *way)
-{
-    const input_absinfo *axis = libevdev_get_abs_info(device, code);
-    if (axis == nullptr || axis->maximum - axis->minimum < 2)
-        return false;
-    const double centre = (axis->minimum + axis->maximum) / 2.0;
-    const double half = (axis->maximum - axis->minimum) / 2.0;
-    const double from_centre = libevdev_get_event_value(device, EV_ABS, code) - centre;
-    *way = std::fabs(from_centre) <= axis->flat ? 0 : from_centre / half;
-    return true;
-}
-
 // A direction engages past half-way and lets go below a third of the way, so
-// that a stick trembling at either edge sends one token.
+// that a stick trembling at either edge sends one token; an axis is at rest
+// inside that third.
 constexpr double kEngage = 0.5, kLetGo = 1.0 / 3;
 // On a diagonal the axis that holds keeps holding until the other is 15
 // degrees past it, 60 degrees from the holding axis: a stick trembling
 // across the diagonal sends one token.
 constexpr double kTakeOver = 1.7320508075688772; // tan 60°
 
+// An axis's way from its centre, -1 to 1, in the device's own range; 0 within
+// its flat zone. None at all for an axis whose range has no middle, such as
+// 0..1.
+bool offset(const AxisReading *axis, double *way)
+{
+    if (axis == nullptr || axis->maximum - axis->minimum < 2)
+        return false;
+    const double centre = (axis->minimum + axis->maximum) / 2.0;
+    const double half = (axis->maximum - axis->minimum) / 2.0;
+    const double from_centre = axis->value - centre;
+    *way = std::fabs(from_centre) <= axis->flat ? 0 : from_centre / half;
+    return true;
+}
+
 // The direction of the axis farther from the centre, when it is beyond
 // threshold.
 Direction farther(double x, double y, double threshold)
 {
     if (std::fmax(std::fabs(x), std::fabs(y)) <= threshold)
-        return kNone;
+        return Direction::Nowhere;
     if (std::fabs(x) > std::fabs(y))
-        return x < 0 ? kLeft : kRight;
-    return y < 0 ? kUp : kDown;
+        return direction_of_push(x < 0 ? -1 : 1, 0);
+    return direction_of_push(0, y < 0 ? -1 : 1);
 }
 
-// What the stick holds: an axis counts once it has been read at rest.
-Direction stick_direction(Pad *pad)
+int sign(int value)
+{
+    return (value > 0) - (value < 0);
+}
+
+} // namespace
+
+bool is_gamepad(HasCapability has, const void *node)
+{
+    for (const Capability &mark : kOtherDevices)
+        if (has(node, mark.type, mark.code))
+            return false;
+    const bool stick = has(node, EV_ABS, ABS_X) && has(node, EV_ABS, ABS_Y);
+    if (stick && has_key_in(has, node, kMouseButtons))
+        return false;
+    bool buttons = false;
+    for (const Range &range : kJoystickButtons)
+        buttons = buttons || has_key_in(has, node, range);
+    const bool hat = has(node, EV_ABS, ABS_HAT0X) && has(node, EV_ABS, ABS_HAT0Y);
+    return buttons && (stick || hat || has_key_in(has, node, kDpadButtons));
+}
+
+Direction stick_direction(StickState &state, const AxisReading *x_axis, const AxisReading *y_axis)
 {
     double x = 0, y = 0;
-    const bool has_x = offset(pad->device, ABS_X, &x);
-    const bool has_y = offset(pad->device, ABS_Y, &y);
-    pad->x_armed = has_x && (pad->x_armed || std::fabs(x) < kLetGo);
-    pad->y_armed = has_y && (pad->y_armed || std::fabs(y) < kLetGo);
-    if (!pad->x_armed)
+    const bool has_x = offset(x_axis, &x), has_y = offset(y_axis, &y);
+    state.x_armed = has_x && (state.x_armed || std::fabs(x) < kLetGo);
+    state.y_armed = has_y && (state.y_armed || std::fabs(y) < kLetGo);
+    if (!state.x_armed)
         x = 0;
-    if (!pad->y_armed)
+    if (!state.y_armed)
         y = 0;
-    if (pad->stick != kNone) {
-        const bool across = pad->stick == kLeft || pad->stick == kRight;
-        const double along = (pad->stick == kUp || pad->stick == kLeft ? -1 : 1) * (across ? x : y);
-        const double other = across ? y : x;
+    const DirectionInfo *held = direction_info(state.held);
+    if (held != nullptr) {
+        const double along = held->across * x + held->along * y;
+        const double other = held->across != 0 ? y : x;
         if (along >= kLetGo) {
             if (std::fabs(other) > kEngage && std::fabs(other) > kTakeOver * along)
-                pad->stick = across ? (other < 0 ? kUp : kDown) : (other < 0 ? kLeft : kRight);
-            return pad->stick;
+                state.held = held->across != 0 ? direction_of_push(0, other < 0 ? -1 : 1)
+                                               : direction_of_push(other < 0 ? -1 : 1, 0);
+            return state.held;
         }
     }
-    pad->stick = farther(x, y, kEngage);
-    return pad->stick;
+    state.held = farther(x, y, kEngage);
+    return state.held;
+}
+
+Direction dpad_direction(bool &armed, int across, int along, Direction held)
+{
+    across = sign(across);
+    along = sign(along);
+    armed = armed || (across == 0 && along == 0);
+    if (!armed)
+        return Direction::Nowhere;
+    const Direction sideways = direction_of_push(across, 0),
+                    lengthways = direction_of_push(0, along);
+    if (sideways != Direction::Nowhere && lengthways != Direction::Nowhere)
+        return held == sideways ? sideways : lengthways;
+    return sideways != Direction::Nowhere ? sideways : lengthways;
+}
+
+namespace {
+
+struct Pad {
+    gchar *path;
+    int fd;
+    libevdev *device;
+    guint watch;
+    StickState stick;
+    bool dpad_armed;
+    Direction held;    // what this pad holds
+    unsigned returned; // drive_gamepads_returned() when last read
+};
+
+// The pads taken up, by node path.
+GHashTable *pads = nullptr;
+gchar *input_directory = nullptr;
+
+bool node_has(const void *node, unsigned type, unsigned code)
+{
+    const auto *device = static_cast<const libevdev *>(node);
+    return type == kPropertyType ? libevdev_has_property(device, code) != 0
+                                 : libevdev_has_event_code(device, type, code) != 0;
 }
 
 int value(const libevdev *device, unsigned type, unsigned code)
@@ -190,59 +184,58 @@ int value(const libevdev *device, unsigned type, unsigned code)
                : 0;
 }
 
-Direction dpad_direction(Pad *pad)
+// The axis as the device holds it now; null when it has none.
+const AxisReading *reading(const libevdev *device, unsigned code, AxisReading *axis)
 {
-    const libevdev *d = pad->device;
-    const int x = value(d, EV_ABS, ABS_HAT0X) + value(d, EV_KEY, BTN_DPAD_RIGHT) -
-                  value(d, EV_KEY, BTN_DPAD_LEFT);
-    const int y = value(d, EV_ABS, ABS_HAT0Y) + value(d, EV_KEY, BTN_DPAD_DOWN) -
-                  value(d, EV_KEY, BTN_DPAD_UP);
-    const Direction across = x < 0 ? kLeft : x > 0 ? kRight : kNone;
-    const Direction along = y < 0 ? kUp : y > 0 ? kDown : kNone;
-    pad->dpad_armed = pad->dpad_armed || (across == kNone && along == kNone);
-    if (!pad->dpad_armed)
-        return kNone;
-    // A D-pad's diagonal keeps what it held.
-    if (across != kNone && along != kNone)
-        return pad->held == across ? across : along;
-    return across != kNone ? across : along;
+    const input_absinfo *info = libevdev_get_abs_info(device, code);
+    if (info == nullptr)
+        return nullptr;
+    *axis = {libevdev_get_event_value(device, EV_ABS, code), info->minimum, info->maximum,
+             info->flat};
+    return axis;
 }
 
-// Holds wanted on the window's pad as the keys do: through the buttons'
-// own signals, so that one direction is held at a time whatever holds it.
 void hold(Pad *pad, Direction wanted)
 {
     if (wanted == pad->held)
         return;
     const Direction old = pad->held;
     pad->held = wanted;
-    if (old != kNone)
-        g_signal_emit_by_name(button_for(old), "released");
-    if (wanted != kNone) {
-        g_signal_emit_by_name(button_for(wanted), "pressed");
-        gtk_widget_set_state(button_for(wanted), GTK_STATE_ACTIVE);
-    }
-}
-
-void follow(Pad *pad)
-{
-    const Direction dpad = dpad_direction(pad);
-    const Direction stick = stick_direction(pad);
-    hold(pad, hands_off ? kNone : dpad != kNone ? dpad : stick);
+    const Holder by{Source::Gamepad, pad};
+    if (old != Direction::Nowhere)
+        drive_release(old, by);
+    if (wanted != Direction::Nowhere)
+        drive_press(wanted, by);
 }
 
 // From now on, what the pad holds counts only once it has been let go.
 void disarm(Pad *pad)
 {
-    pad->x_armed = pad->y_armed = pad->dpad_armed = false;
-    pad->stick = kNone;
-    follow(pad);
+    pad->stick = {Direction::Nowhere, false, false};
+    pad->dpad_armed = false;
+    pad->returned = drive_gamepads_returned();
+}
+
+void follow(Pad *pad)
+{
+    if (pad->returned != drive_gamepads_returned())
+        disarm(pad);
+    const libevdev *d = pad->device;
+    const int across = value(d, EV_ABS, ABS_HAT0X) + value(d, EV_KEY, BTN_DPAD_RIGHT) -
+                       value(d, EV_KEY, BTN_DPAD_LEFT);
+    const int along = value(d, EV_ABS, ABS_HAT0Y) + value(d, EV_KEY, BTN_DPAD_DOWN) -
+                      value(d, EV_KEY, BTN_DPAD_UP);
+    const Direction dpad = dpad_direction(pad->dpad_armed, across, along, pad->held);
+    AxisReading x{}, y{};
+    const Direction stick =
+        stick_direction(pad->stick, reading(d, ABS_X, &x), reading(d, ABS_Y, &y));
+    hold(pad, !drive_takes_gamepads() ? Direction::Nowhere : dpad != Direction::Nowhere ? dpad : stick);
 }
 
 // Let go of what the pad held, and forget it.
 void forget(Pad *pad)
 {
-    hold(pad, kNone);
+    hold(pad, Direction::Nowhere);
     libevdev_free(pad->device);
     close(pad->fd);
     g_hash_table_remove(pads, pad->path);
@@ -294,7 +287,7 @@ void take_up(const gchar *path)
     if (fd < 0)
         return;
     libevdev *device = nullptr;
-    if (libevdev_new_from_fd(fd, &device) != 0 || !is_gamepad(device)) {
+    if (libevdev_new_from_fd(fd, &device) != 0 || !is_gamepad(node_has, device)) {
         if (device != nullptr)
             libevdev_free(device);
         close(fd);
@@ -308,33 +301,49 @@ void take_up(const gchar *path)
                                on_pad_readable, pad);
     g_hash_table_insert(pads, pad->path, pad);
     disarm(pad);
+    follow(pad);
 }
 
-void on_node_changed(GFileMonitor * /*monitor*/, GFile *file, GFile * /*other*/,
-                     GFileMonitorEvent event, gpointer /*data*/)
+void leave(const gchar *path)
 {
-    gchar *path = g_file_get_path(file);
-    if (path == nullptr)
-        return;
-    if (event == G_FILE_MONITOR_EVENT_CREATED || event == G_FILE_MONITOR_EVENT_ATTRIBUTE_CHANGED) {
-        take_up(path);
-    } else if (event == G_FILE_MONITOR_EVENT_DELETED) {
-        auto *pad = static_cast<Pad *>(g_hash_table_lookup(pads, path));
-        if (pad != nullptr) {
-            g_source_remove(pad->watch);
-            forget(pad);
+    auto *pad = static_cast<Pad *>(g_hash_table_lookup(pads, path));
+    if (pad != nullptr) {
+        g_source_remove(pad->watch);
+        forget(pad);
+    }
+}
+
+// Nodes come, change access (udev sets it once the node is there) and go.
+gboolean on_nodes_changed(gint fd, GIOCondition /*condition*/, gpointer /*data*/)
+{
+    alignas(inotify_event) char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) {
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buf + at);
+            at += static_cast<ssize_t>(sizeof *event + event->len);
+            if (event->len == 0)
+                continue;
+            gchar *path = g_build_filename(input_directory, event->name, nullptr);
+            if ((event->mask & (IN_CREATE | IN_ATTRIB | IN_MOVED_TO)) != 0)
+                take_up(path);
+            else if ((event->mask & (IN_DELETE | IN_MOVED_FROM)) != 0)
+                leave(path);
+            g_free(path);
         }
     }
-    g_free(path);
+    return G_SOURCE_CONTINUE;
 }
 
 gboolean start_watching(gpointer /*data*/)
 {
-    GFile *directory = g_file_new_for_path(input_directory);
-    monitor = g_file_monitor_directory(directory, G_FILE_MONITOR_NONE, nullptr, nullptr);
-    g_object_unref(directory);
-    if (monitor != nullptr)
-        g_signal_connect(monitor, "changed", G_CALLBACK(on_node_changed), nullptr);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch >= 0 &&
+        inotify_add_watch(watch, input_directory,
+                          IN_CREATE | IN_ATTRIB | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM) >= 0)
+        g_unix_fd_add(watch, G_IO_IN, on_nodes_changed, nullptr);
+    else if (watch >= 0)
+        close(watch);
     GDir *nodes = g_dir_open(input_directory, 0, nullptr);
     if (nodes != nullptr) {
         for (const gchar *name; (name = g_dir_read_name(nodes)) != nullptr;) {
@@ -360,19 +369,7 @@ void skip_pending(gpointer /*path*/, gpointer data, gpointer /*unused*/)
     follow(pad);
 }
 
-void disarm_each(gpointer /*path*/, gpointer data, gpointer /*unused*/)
-{
-    disarm(static_cast<Pad *>(data));
-}
-
 } // namespace
-
-void gamepad_hands_off(bool off)
-{
-    hands_off = off;
-    if (pads != nullptr)
-        g_hash_table_foreach(pads, disarm_each, nullptr);
-}
 
 void gamepad_skip_pending()
 {
@@ -384,7 +381,7 @@ void gamepad_watch(const char *directory)
 {
     input_directory = g_strdup(directory);
     pads = g_hash_table_new_full(g_str_hash, g_str_equal, nullptr, free_pad);
-    // A moment after the window is up: the monitor and the first scan must
+    // A moment after the window is up: the watch and the first scan must
     // not delay its first frame.
     g_timeout_add_full(G_PRIORITY_LOW, 250, start_watching, nullptr, nullptr);
 }

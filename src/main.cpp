@@ -1,5 +1,6 @@
 #include "callbacks.h"
 #include "console.h"
+#include "drive.h"
 #include "gamepad.h"
 #include "interface.h"
 #include "signals.h"
@@ -56,8 +57,13 @@ constexpr gint64 kConsoleGraceUs = G_USEC_PER_SEC;
 // and the console gets a moment to take the last lines.
 void at_exit()
 {
-    stop_driving_at_exit();
+    drive_release_all(Reason::Exit);
     console_flush(kConsoleGraceUs);
+}
+
+void let_go_for_signal(bool suspending)
+{
+    drive_release_all(suspending ? Reason::Suspended : Reason::Ending);
 }
 
 } // namespace
@@ -80,7 +86,7 @@ int main(int argc, char *argv[])
     g_signal_connect(window, "destroy", G_CALLBACK(on_window1_destroy), nullptr);
     atexit(at_exit);
     // Ctrl-C, Ctrl-Z, a service stop, a closed terminal: let go first.
-    signals_catch(stop_driving, resume_driving);
+    signals_catch(let_go_for_signal, drive_resumed);
     gtk_widget_show(window);
     gamepad_watch(OSPRINE_INPUT_DIR);
     gtk_main();

@@ -3,21 +3,23 @@
 #ifndef OSPRINE_TESTS_EXPECTED_H
 #define OSPRINE_TESTS_EXPECTED_H
 
+#include "osprine_protocol.h"
+
 #include <string>
 #include <string_view>
 
 namespace osprine_test {
 
-constexpr unsigned short kPort = 9000;
-constexpr std::string_view kGreeting = "Server <--- Client \n";
+constexpr unsigned short kPort = OSPRINE_PORT;
+constexpr std::string_view kGreeting = OSPRINE_GREETING_TEXT;
 // What the tests' peer answers unless told otherwise.
 constexpr std::string_view kReply = "Client <--- Server \n";
 
-constexpr std::string_view kAdvance = "SIGNAL_ADVANCE";
-constexpr std::string_view kDown = "SIGNAL_DOWN";
-constexpr std::string_view kLeft = "SIGNAL_LEFT";
-constexpr std::string_view kRight = "SIGNAL_RIGHT";
-constexpr std::string_view kStop = "SIGNAL_STOP";
+constexpr std::string_view kAdvance = OSPRINE_TOKEN_ADVANCE;
+constexpr std::string_view kDown = OSPRINE_TOKEN_DOWN;
+constexpr std::string_view kLeft = OSPRINE_TOKEN_LEFT;
+constexpr std::string_view kRight = OSPRINE_TOKEN_RIGHT;
+constexpr std::string_view kStop = OSPRINE_TOKEN_STOP;
 
 // The two lines every JOIN starts with.
 inline std::string header(const std::string &address)

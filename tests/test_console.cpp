@@ -154,7 +154,10 @@ class InATerminal : public EndToEnd {
                   "'");
         const std::string pid = output_of(tmux_ + "display -p -t osprine '#{pane_pid}'");
         ASSERT_FALSE(pid.empty()) << "tmux did not start";
-        ASSERT_TRUE(x_.find_window(std::stoi(pid), kWindowDeadline)) << "no window appeared";
+        ASSERT_TRUE(x_.find_window(std::stoi(pid), kWindowDeadline))
+            << "no window appeared; the terminal shows:\n"
+            << screen() << "\nand the program's state: "
+            << output_of("grep State: /proc/" + std::to_string(std::stoi(pid)) + "/status");
     }
     void TearDown() override { output_of(tmux_ + "kill-server"); }
 

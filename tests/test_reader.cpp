@@ -3,8 +3,11 @@
 #include "osprine_reader.h"
 
 #include <algorithm>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <random>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -226,6 +229,32 @@ TEST(Reader, NamesEachToken)
     EXPECT_STREQ(osprine_event_token(OSPRINE_STOP), "SIGNAL_STOP");
     EXPECT_STREQ(osprine_event_token(OSPRINE_GREETING), "");
     EXPECT_STREQ(osprine_event_token(OSPRINE_NOTHING), "");
+}
+
+// The Python device keeps its own copy of the protocol: the same port,
+// greeting length and tokens as the header.
+TEST(Protocol, ThePythonDeviceSpeaksTheSameProtocol)
+{
+    std::ifstream file(OSPRINE_SOURCE_DIR "/device/demo_device.py");
+    const std::string source((std::istreambuf_iterator<char>(file)),
+                             std::istreambuf_iterator<char>());
+    ASSERT_FALSE(source.empty());
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(source, found, std::regex(R"(\nPORT = (\d+)\n)")));
+    EXPECT_EQ(std::stoi(found[1]), OSPRINE_PORT);
+    ASSERT_TRUE(std::regex_search(source, found, std::regex(R"(\nGREETING_LENGTH = (\d+)\n)")));
+    EXPECT_EQ(std::stoi(found[1]), OSPRINE_GREETING_LENGTH);
+    EXPECT_EQ(std::string(OSPRINE_GREETING_TEXT).size(), std::size_t{OSPRINE_GREETING_LENGTH});
+    ASSERT_TRUE(std::regex_search(source, found, std::regex(R"(\nTOKENS = \{([^}]*)\})")));
+    std::vector<std::string> tokens;
+    const std::string dict = found[1];
+    const std::regex key(R"re(b"([A-Z_]+)":)re");
+    for (auto it = std::sregex_iterator(dict.begin(), dict.end(), key);
+         it != std::sregex_iterator(); ++it)
+        tokens.push_back((*it)[1]);
+    EXPECT_EQ(tokens, (std::vector<std::string>{OSPRINE_TOKEN_ADVANCE, OSPRINE_TOKEN_DOWN,
+                                                OSPRINE_TOKEN_LEFT, OSPRINE_TOKEN_RIGHT,
+                                                OSPRINE_TOKEN_STOP}));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 /* osprine_esp32: a whole osprine device for an ESP32 with the Arduino core.
  *
- * Copy osprine_reader.h and osprine_reader.c (from osprine's device/ folder)
- * into this sketch's folder, set your network below, wire the motors to the
+ * Copy osprine_protocol.h, osprine_reader.h and osprine_reader.c (from
+ * osprine's device/ folder) into this sketch's folder, set your network below, wire the motors to the
  * four pins, and upload. Type the address it prints on the serial console
  * into osprine and press JOIN.
  *
@@ -28,8 +28,8 @@ extern "C" {
 
 static const char kNetwork[] = "your-network";
 static const char kPassword[] = "your-password";
-static const uint16_t kPort = 9000;
-static const char kGreeting[] = "Server <--- Client \n";
+static const uint16_t kPort = OSPRINE_PORT;
+static const char kGreeting[] = OSPRINE_GREETING_TEXT;
 static const char kReply[] = "ESP32 ready";
 static const char kBusy[] = "Busy\n";
 static const unsigned long kGreetingTimeoutMs = 5000;
