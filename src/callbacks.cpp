@@ -327,41 +327,6 @@ void show_failed(const char *reason)
                               link_address, reason));
 }
 
-// Addresses that name no single device: why each is refused.
-struct RefusedRange {
-    uint32_t network, mask;
-    const char *reason;
-};
-
-constexpr RefusedRange kRefusedRanges[] = {
-    // 0.0.0.0 itself dials this very machine.
-    {0x00000000, 0xff000000, N_("it stands for this network, not for a device")},
-    {0xe0000000, 0xf0000000, N_("it is a multicast address, not a device's")},
-    // With the broadcast address 255.255.255.255.
-    {0xf0000000, 0xf0000000, N_("it is a reserved or broadcast address, not a device's")},
-};
-
-// One text, one machine: four decimal parts without leading zeros, and
-// nothing else but white space around them, naming one device. inet_addr
-// would also take octal and hexadecimal parts, fewer parts and trailing
-// words, each of which dials some other machine. Sets link_address and
-// *address; gives back why the text is refused, or null.
-const char *read_address(const char *text, in_addr *address)
-{
-    gchar *stripped = g_strstrip(g_strdup(text));
-    if (inet_pton(AF_INET, stripped, address) != 1) {
-        g_free(stripped);
-        link_address = g_strdup(text);
-        return _("not an IPv4 address");
-    }
-    link_address = stripped;
-    const uint32_t host = ntohl(address->s_addr);
-    for (const RefusedRange &range : kRefusedRanges)
-        if ((host & range.mask) == range.network)
-            return _(range.reason);
-    return nullptr;
-}
-
 // The key that is down, and what it holds: a direction, or JOIN or a pad
 // button that drives nothing, pressed by Space or Enter as the pointer would.
 guint16 key_code = 0;
@@ -398,7 +363,35 @@ bool is_activating_key(guint keyval)
 
 constexpr Holder kByButtons{Source::Button, nullptr};
 
+// Addresses that name no single device: why each is refused.
+struct RefusedRange {
+    uint32_t network, mask;
+    const char *reason;
+};
+
+constexpr RefusedRange kRefusedRanges[] = {
+    // 0.0.0.0 itself dials this very machine.
+    {0x00000000, 0xff000000, N_("it stands for this network, not for a device")},
+    {0xe0000000, 0xf0000000, N_("it is a multicast address, not a device's")},
+    // With the broadcast address 255.255.255.255.
+    {0xf0000000, 0xf0000000, N_("it is a reserved or broadcast address, not a device's")},
+};
+
 } // namespace
+
+const char *refused_address(const char *text, in_addr *address)
+{
+    gchar *stripped = g_strstrip(g_strdup(text));
+    const bool is_address = inet_pton(AF_INET, stripped, address) == 1;
+    g_free(stripped);
+    if (!is_address)
+        return _("not an IPv4 address");
+    const uint32_t host = ntohl(address->s_addr);
+    for (const RefusedRange &range : kRefusedRanges)
+        if ((host & range.mask) == range.network)
+            return _(range.reason);
+    return nullptr;
+}
 
 void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
 {
@@ -418,7 +411,9 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
     console_printf("connect ! \n");
 
     in_addr dialled{};
-    const char *refused = read_address(entry_text, &dialled);
+    const char *refused = refused_address(entry_text, &dialled);
+    // The window names the address dialled, or the text when it was none.
+    link_address = refused == nullptr ? g_strstrip(g_strdup(entry_text)) : g_strdup(entry_text);
     begin_joining();
 
     sock = socket(PF_INET, SOCK_STREAM, 0);

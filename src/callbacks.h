@@ -3,11 +3,19 @@
 #define OSPRINE_CALLBACKS_H
 
 #include <gtk/gtk.h>
+#include <netinet/in.h>
 
 // The link's socket: 0 until JOIN, then the socket (or -1 when none could be made).
 extern int sock;
 // 0 until the first JOIN press, then 1: JOIN works once per run.
 extern int flag_master;
+
+// One text, one machine: four decimal parts without leading zeros, and
+// nothing else but white space around them, naming one device. inet_addr
+// would also take octal and hexadecimal parts, fewer parts and trailing
+// words, each of which dials some other machine. Why text is refused, or
+// null when it names a device, whose address is then in *address.
+const char *refused_address(const char *text, in_addr *address);
 
 void on_button_join_pressed(GtkButton *button, gpointer user_data);
 void on_button_join_released(GtkButton *button, gpointer user_data);

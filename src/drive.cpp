@@ -99,7 +99,8 @@ Direction direction_of_push(int across, int along)
 
 void drive_press(Direction direction, Holder by)
 {
-    if (direction == Direction::Nowhere || (by.source == Source::Gamepad && !drive_takes_gamepads()))
+    if (direction == Direction::Nowhere ||
+        (by.source == Source::Gamepad && !drive_takes_gamepads()))
         return;
     if (held == direction) {
         show_pressed(held, false);

@@ -229,7 +229,9 @@ void follow(Pad *pad)
     AxisReading x{}, y{};
     const Direction stick =
         stick_direction(pad->stick, reading(d, ABS_X, &x), reading(d, ABS_Y, &y));
-    hold(pad, !drive_takes_gamepads() ? Direction::Nowhere : dpad != Direction::Nowhere ? dpad : stick);
+    hold(pad, !drive_takes_gamepads()      ? Direction::Nowhere
+              : dpad != Direction::Nowhere ? dpad
+                                           : stick);
 }
 
 // Let go of what the pad held, and forget it.

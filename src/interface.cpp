@@ -186,31 +186,10 @@ GdkRectangle work_area(GdkScreen *screen)
     return area;
 }
 
-// The window's size and the panes' positions, in pixels: the design's,
-// grown with the text, and never more than the work area. When that is too
-// small the picture under the bar gives way first, then the banner, and the
-// pad last.
-struct Layout {
-    int width, height;
-    int pad_top;    // vpaned1: everything above the pad
-    int bar_bottom; // vpaned2: the banner and the bar
-    int banner;     // vpaned3
-};
-
-Layout layout_for(GtkWidget *window)
+WindowLayout layout_for(GtkWidget *window)
 {
-    const double f = text_scale();
-    const auto grown = [f](int pixels) { return static_cast<int>(lround(pixels * f)); };
     const GdkRectangle area = work_area(gtk_widget_get_screen(window));
-    Layout l{MIN(grown(400), area.width), MIN(grown(400), area.height), 0, 0, 0};
-    int missing = grown(400) - l.height;
-    const int picture = grown(20) - MIN(missing, grown(20));
-    missing -= grown(20) - picture;
-    const int banner = grown(66) - MIN(MAX(missing, 0), grown(66));
-    l.banner = banner;
-    l.bar_bottom = banner + grown(34);
-    l.pad_top = l.bar_bottom + picture;
-    return l;
+    return window_layout(text_scale(), area.width, area.height);
 }
 
 // The window's icon in the sizes window managers show. Left to the window,
@@ -285,7 +264,7 @@ void connect_button(GtkWidget *button, ButtonHandler pressed, ButtonHandler rele
 GtkWidget *create_window1()
 {
     window1 = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    const Layout layout = layout_for(window1);
+    const WindowLayout layout = layout_for(window1);
     gtk_widget_set_size_request(window1, layout.width, layout.height);
     gtk_window_set_title(GTK_WINDOW(window1), _("Osprine V1 (Linux)"));
     set_window_icon(GTK_WINDOW(window1));
@@ -381,4 +360,17 @@ GtkWidget *create_window1()
 GtkWidget *get_edit()
 {
     return entry_ip;
+}
+
+WindowLayout window_layout(double scale, int area_width, int area_height)
+{
+    const auto grown = [scale](int pixels) { return static_cast<int>(lround(pixels * scale)); };
+    WindowLayout l{MIN(grown(400), area_width), MIN(grown(400), area_height), 0, 0, 0};
+    int missing = grown(400) - l.height;
+    const int picture = grown(20) - MIN(missing, grown(20));
+    missing -= grown(20) - picture;
+    l.banner = grown(66) - MIN(MAX(missing, 0), grown(66));
+    l.bar_bottom = l.banner + grown(34);
+    l.pad_top = l.bar_bottom + picture;
+    return l;
 }

@@ -42,4 +42,16 @@ GtkWidget *create_window1();
 // The address entry; null before create_window1.
 GtkWidget *get_edit();
 
+// The window's size and its panes' positions, in pixels: the design's,
+// grown with the text (scale: the desktop's text against the design's), and
+// never more than the work area. When that is too small the picture under
+// the bar gives way first, then the banner, and the pad last.
+struct WindowLayout {
+    int width, height;
+    int pad_top;    // vpaned1: everything above the pad
+    int bar_bottom; // vpaned2: the banner and the bar
+    int banner;     // vpaned3
+};
+WindowLayout window_layout(double scale, int area_width, int area_height);
+
 #endif

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <functional>
+#include "named_case.h"
+
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <memory>

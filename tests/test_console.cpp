@@ -8,16 +8,10 @@ using namespace osprine_test;
 
 namespace {
 
-struct HostileReply {
-    const char *name;
+struct HostileReply : NamedCase {
     std::string reply;
     std::string shown; // between "Receive Message : " and " \n"
 };
-
-void PrintTo(const HostileReply &h, std::ostream *os)
-{
-    *os << h.name;
-}
 
 class Reply : public EndToEnd, public ::testing::WithParamInterface<HostileReply> {};
 
@@ -84,17 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Their neighbours are text.
         HostileReply{"ZeroWidthAndArabicLettersStay", "\xe2\x80\x8d\xd8\xa8\xe2\x81\xa0",
                      "\xe2\x80\x8d\xd8\xa8\xe2\x81\xa0"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    CaseName());
 
-struct Streams {
-    const char *name;
+struct Streams : NamedCase {
     ClientOptions options;
 };
-
-void PrintTo(const Streams &s, std::ostream *os)
-{
-    *os << s.name;
-}
 
 class OddStreams : public EndToEnd, public ::testing::WithParamInterface<Streams> {
   protected:
@@ -124,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Console, OddStreams,
                          ::testing::Values(Streams{"OutputClosed", {{}, {1}}},
                                            Streams{"AllThreeClosed", {{}, {0, 1, 2}}},
                                            Streams{"OutputOnAFullDevice", {{}, {}, "/dev/full"}}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         CaseName());
 
 } // namespace
 

@@ -67,16 +67,10 @@ TEST(KeyHold, SpaceAndEnterHoldTheFocusedButtonAndNotTheEntry)
     EXPECT_EQ(key(GDK_KEY_RELEASE, GDK_KEY_Up), "");
 }
 
-struct LetGo {
-    const char *name;
+struct LetGo : NamedCase {
     void (*happen)();
     bool pointer_too; // whether a pointer hold is let go as well
 };
-
-void PrintTo(const LetGo &l, std::ostream *os)
-{
-    *os << l.name;
-}
 
 class LettingGo : public ::testing::TestWithParam<LetGo> {};
 
@@ -132,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Desktop, LettingGo,
                          ::testing::Values(LetGo{"FocusLost", lose_focus, false},
                                            LetGo{"Minimised", minimise, true},
                                            LetGo{"Hidden", hide, true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         CaseName());
 
 // In a language written from right to left the toolkit mirrors windows; the
 // pad still drives the way it looks.

@@ -20,15 +20,9 @@ using namespace osprine_test;
 
 namespace {
 
-struct Device {
-    const char *name;
+struct Device : NamedCase {
     std::vector<std::string> command; // the device's command line, without the address
 };
-
-void PrintTo(const Device &d, std::ostream *os)
-{
-    *os << d.name;
-}
 
 const Device kCDevice{"C", {OSPRINE_DEMO_DEVICE}};
 const Device kPythonDevice{"Python", {OSPRINE_PYTHON, OSPRINE_SOURCE_DIR "/device/demo_device.py"}};
@@ -351,4 +345,4 @@ TEST_P(DeviceTest, RefusesWhatIsNotAnAddress)
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, DeviceTest, ::testing::Values(kCDevice, kPythonDevice),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         CaseName());

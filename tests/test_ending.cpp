@@ -10,16 +10,10 @@ using namespace osprine_test;
 
 namespace {
 
-struct Ending {
-    const char *name;
+struct Ending : NamedCase {
     int signal_number;
     bool held; // A is held with the pointer when the signal comes
 };
-
-void PrintTo(const Ending &e, std::ostream *os)
-{
-    *os << e.name;
-}
 
 class EndingSignal : public EndToEnd, public ::testing::WithParamInterface<Ending> {
   protected:
@@ -64,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Ending, EndingSignal,
                                            Ending{"InterruptWhileStopped", SIGINT, false},
                                            Ending{"TerminateWhileStopped", SIGTERM, false},
                                            Ending{"HangUpWhileStopped", SIGHUP, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         CaseName());
 
 // A log-out or a dropped forwarded session takes the display away.
 TEST_F(EndToEnd, LosingTheDisplayWhileAHoldsStopsTheDevice)
@@ -86,16 +80,10 @@ TEST_F(EndToEnd, LosingTheDisplayWhileAHoldsStopsTheDevice)
 
 namespace {
 
-struct Wait {
-    const char *name;
+struct Wait : NamedCase {
     PeerScript::Mode peer; // FullBacklog: the connect waits; Silent: the reply does
     int signal_number;
 };
-
-void PrintTo(const Wait &w, std::ostream *os)
-{
-    *os << w.name;
-}
 
 class SignalDuringJoin : public EndToEnd, public ::testing::WithParamInterface<Wait> {};
 
@@ -131,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Wait{"TerminateWhileConnecting", PeerScript::Mode::FullBacklog, SIGTERM},
                       Wait{"TerminateWhileAwaitingTheReply", PeerScript::Mode::Silent, SIGTERM},
                       Wait{"HangUpWhileAwaitingTheReply", PeerScript::Mode::Silent, SIGHUP}),
-    [](const auto &info) { return std::string(info.param.name); });
+    CaseName());
 
 // The display goes while JOIN waits: the toolkit says so with the display's
 // own error, the console keeps its lines, and the program ends at once.

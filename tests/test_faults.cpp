@@ -9,15 +9,9 @@ using namespace osprine_test;
 
 namespace {
 
-struct BadText {
-    const char *name;
+struct BadText : NamedCase {
     std::string text; // "": this test's own address, where nothing listens
 };
-
-void PrintTo(const BadText &b, std::ostream *os)
-{
-    *os << b.name;
-}
 
 class NotAnAddress : public EndToEnd, public ::testing::WithParamInterface<BadText> {};
 
@@ -42,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, NotAnAddress,
                                            BadText{"FiveParts", "1.2.3.4.5"},
                                            BadText{"Spaces", "   "},
                                            BadText{"TenThousandLetters", std::string(10000, 'a')}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(EndToEnd, ShorthandAddressDialsNoMachine)
 {
@@ -60,15 +54,9 @@ TEST_F(EndToEnd, ShorthandAddressDialsNoMachine)
     EXPECT_FALSE(loopback->connected()) << "127.1 reached 127.0.0.1";
 }
 
-struct OddPeer {
-    const char *name;
+struct OddPeer : NamedCase {
     PeerScript script;
 };
-
-void PrintTo(const OddPeer &p, std::ostream *os)
-{
-    *os << p.name;
-}
 
 class OddReply : public EndToEnd, public ::testing::WithParamInterface<OddPeer> {};
 
@@ -107,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {PeerScript::Mode::Answer, std::string(std::size_t{64} * 1024, 'r')}},
                       OddPeer{"OneByteAtATime",
                               {PeerScript::Mode::Answer, "Client <--- Server, slowly", 1}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(EndToEnd, ResetAfterTheReplyLeavesThePadPrinting)
 {

@@ -7,15 +7,9 @@ using namespace osprine_test;
 
 namespace {
 
-struct Language {
-    const char *language;
+struct Language : NamedCase {
     const char *title;
 };
-
-void PrintTo(const Language &l, std::ostream *os)
-{
-    *os << l.language;
-}
 
 class Installed : public ::testing::TestWithParam<Language> {};
 
@@ -27,7 +21,7 @@ TEST_P(Installed, ShowsItsLanguagePicturesAndIcon)
     TempDir dir;
     // As on a desktop: the prefix's data directory is among the desktop's.
     Client client({OSPRINE_STAGE "/bin/osprine"}, dir,
-                  {{std::string("LANGUAGE=") + l.language, "LC_ALL=C.UTF-8",
+                  {{std::string("LANGUAGE=") + l.name, "LC_ALL=C.UTF-8",
                     "XDG_DATA_DIRS=" OSPRINE_STAGE "/share:/usr/share"}});
     ASSERT_GT(client.pid(), 0);
     XDriver x;
@@ -45,4 +39,4 @@ INSTANTIATE_TEST_SUITE_P(Prefix, Installed,
                          ::testing::Values(Language{"de", "Osprine V1 (Linux)"},
                                            Language{"fr", "Osprine V1 (Linux) – Télécommande"},
                                            Language{"eo", "Osprine V1 (Linux)"}),
-                         [](const auto &info) { return std::string(info.param.language); });
+                         CaseName());

@@ -51,16 +51,10 @@ class Keyboard : public EndToEnd {
     }
 };
 
-struct JoinKey {
-    const char *name;
+struct JoinKey : NamedCase {
     bool on_join; // on the focused JOIN button rather than in the entry
     KeySym key;
 };
-
-void PrintTo(const JoinKey &k, std::ostream *os)
-{
-    *os << k.name;
-}
 
 class KeyJoin : public Keyboard, public ::testing::WithParamInterface<JoinKey> {};
 
@@ -86,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Keyboard, KeyJoin,
                                            JoinKey{"SpaceOnJoin", true, XK_space},
                                            JoinKey{"ReturnOnJoin", true, XK_Return},
                                            JoinKey{"KeypadEnterOnJoin", true, XK_KP_Enter}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(Keyboard, AHeldArrowSendsOneMotionAndAtReleaseOneStopDespiteAutoRepeat)
 {

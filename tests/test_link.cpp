@@ -51,16 +51,10 @@ std::string tokens_received(const Peer &peer, std::size_t expected)
 
 } // namespace
 
-struct ReplyCase {
-    const char *name;
+struct ReplyCase : NamedCase {
     PeerScript script;
     std::string printed; // the reply as printed
 };
-
-void PrintTo(const ReplyCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class Reply : public ::testing::TestWithParam<ReplyCase> {};
 
@@ -95,18 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {PeerScript::Mode::Unread, "", 0, PeerScript::After::Reset},
                   std::string(kGreeting)},
         ReplyCase{"NeverAnswered", {PeerScript::Mode::Silent}, std::string(kGreeting)}),
-    [](const auto &info) { return std::string(info.param.name); });
+    CaseName());
 
-struct FailedJoinCase {
-    const char *name;
+struct FailedJoinCase : NamedCase {
     int typed; // the host of this test's address typed; 0: nothing typed
     int retry; // where a peer listens when JOIN is pressed again
 };
-
-void PrintTo(const FailedJoinCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class FailedJoin : public ::testing::TestWithParam<FailedJoinCase> {};
 
@@ -134,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Link, FailedJoin,
                              FailedJoinCase{"Refused", 1, 1},
                              // Converts to 255.255.255.255.
                              FailedJoinCase{"EmptyEntry", 0, 1}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(Link, ConnectGivesUpAfterFiveSeconds)
 {
@@ -246,16 +234,10 @@ TEST(Pad, PeerGoneAfterTheReplyNeitherKillsNorStalls)
     EXPECT_EQ(printed, tap_lines(kAdvance) + tap_lines(kAdvance) + tap_lines(kAdvance));
 }
 
-struct PadCase {
-    const char *name;
+struct PadCase : NamedCase {
     std::vector<GtkWidget **> taps;
     std::string stream;
 };
-
-void PrintTo(const PadCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class PadStream : public ::testing::TestWithParam<PadCase> {};
 
@@ -291,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PadCase{"DiagonalsAndCentreSendNothing",
                               {&button1, &button3, &button5, &button7, &button9},
                               ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+    CaseName());
 
 namespace {
 
@@ -312,19 +294,13 @@ std::string octal(const std::string &dotted)
     return text;
 }
 
-struct Typed {
-    const char *name;
+struct Typed : NamedCase {
     // The entry's text, made from this test's own address.
     std::string (*text)(const std::string &own);
     // How the console shows it; null: as it is.
     std::string (*shown)(const std::string &own);
     bool joins;
 };
-
-void PrintTo(const Typed &t, std::ostream *os)
-{
-    *os << t.name;
-}
 
 class TypedAddress : public ::testing::TestWithParam<Typed> {};
 
@@ -401,4 +377,4 @@ INSTANTIATE_TEST_SUITE_P(
               [](const std::string
                      &) { return std::string("\xef\xbc\x91\xef\xbc\x92\xef\xbc\x97.0.0.1"); },
               nullptr, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    CaseName());

@@ -106,17 +106,11 @@ std::string could_not(const std::string &typed, const std::string &reason)
     return "Could not join " + typed + ": " + reason + ". Start osprine again to join.";
 }
 
-struct Outcome {
-    const char *name;
+struct Outcome : NamedCase {
     PeerScript script;
     std::string printed; // the reply as the console shows it
     std::string text;    // after "Joined ADDRESS. "
 };
-
-void PrintTo(const Outcome &o, std::ostream *os)
-{
-    *os << o.name;
-}
 
 class Joined : public ::testing::TestWithParam<Outcome> {};
 
@@ -167,21 +161,15 @@ INSTANTIATE_TEST_SUITE_P(
                 {PeerScript::Mode::Answer, std::string(200, '\n')},
                 repeated("\\012", 199) + "\n",
                 "The device replied: " + repeated("\\012", 49) + "\\01…"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    CaseName());
 
 namespace {
 
-struct Failure {
-    const char *name;
+struct Failure : NamedCase {
     int how; // 0 refused, 1 no answer, 2 no socket, 3 not a device's address
     const char *typed;
     std::string reason;
 };
-
-void PrintTo(const Failure &f, std::ostream *os)
-{
-    *os << f.name;
-}
 
 class CouldNotJoin : public ::testing::TestWithParam<Failure> {};
 
@@ -229,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "it is a reserved or broadcast address, not a device's"},
         Failure{"Broadcast", 3, "255.255.255.255",
                 "it is a reserved or broadcast address, not a device's"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    CaseName());
 
 // Seen from a thread of the test while JOIN blocks the window's own: the
 // window already says what it is doing, and takes no input.
@@ -267,17 +255,11 @@ TEST(LinkState, WhileJoiningTheWindowIsBusyAndTakesNoInput)
 
 namespace {
 
-struct Loss {
-    const char *name;
+struct Loss : NamedCase {
     PeerScript script;
     bool hold; // A is held when the link goes
     std::string reason;
 };
-
-void PrintTo(const Loss &l, std::ostream *os)
-{
-    *os << l.name;
-}
 
 class LinkLost : public ::testing::TestWithParam<Loss> {};
 
@@ -324,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
               kGreeting.size() + kAdvance.size()},
              true,
              "Connection reset by peer"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    CaseName());
 
 // What a device sends after its reply is read and dropped: never printed,
 // never a stall, and the link stays joined.
@@ -347,15 +329,9 @@ TEST(LinkState, AMebibyteAfterTheReplyChangesNothing)
 
 namespace {
 
-struct Language {
-    const char *language;
+struct Language : NamedCase {
     const char *text; // of a JOIN of "127.1"
 };
-
-void PrintTo(const Language &l, std::ostream *os)
-{
-    *os << l.language;
-}
 
 class StateLanguage : public ::testing::TestWithParam<Language> {};
 
@@ -364,7 +340,7 @@ class StateLanguage : public ::testing::TestWithParam<Language> {};
 // The window's texts are translated; the console is not.
 TEST_P(StateLanguage, TheStateIsToldInTheUsersLanguage)
 {
-    use_language(GetParam().language);
+    use_language(GetParam().name);
     build_window();
     EXPECT_EQ(join("127.1"), header("127.1") + kFailedJoin);
     EXPECT_EQ(shown().text, GetParam().text);
@@ -378,4 +354,4 @@ INSTANTIATE_TEST_SUITE_P(
                                      "IPv4. Relancez osprine pour rejoindre."},
                       Language{"eo", "Could not join 127.1: not an IPv4 address. Start osprine "
                                      "again to join."}),
-    [](const auto &info) { return std::string(info.param.language); });
+    CaseName());

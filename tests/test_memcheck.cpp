@@ -84,15 +84,9 @@ TEST_F(Memcheck, SessionEndedBySigtermHasNoError)
     EXPECT_EQ(stream(peer), tap_bytes(kLeft) + tap_bytes(kAdvance));
 }
 
-struct Canary {
-    const char *mode;
+struct Canary : NamedCase {
     const char *reported; // what the log must say
 };
-
-void PrintTo(const Canary &c, std::ostream *os)
-{
-    *os << c.mode;
-}
 
 class MemcheckCanary : public ::testing::TestWithParam<Canary> {};
 
@@ -103,7 +97,7 @@ TEST_P(MemcheckCanary, OwnFaultsStillFail)
     const Canary &c = GetParam();
     TempDir dir;
     const std::string log = dir.path() + "/memcheck.log";
-    Client canary(under_memcheck(log, {OSPRINE_MEMCHECK_CANARY, c.mode}), dir, kMemcheckFriendly);
+    Client canary(under_memcheck(log, {OSPRINE_MEMCHECK_CANARY, c.name}), dir, kMemcheckFriendly);
     const int status = canary.wait_exit(120s);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), kMemcheckFailed) << read_file(log);
@@ -116,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Memcheck, MemcheckCanary,
                          ::testing::Values(Canary{"leak", "definitely lost"},
                                            Canary{"uninitialised",
                                                   "depends on uninitialised value"}),
-                         [](const auto &info) { return std::string(info.param.mode); });
+                         CaseName());
 
 namespace {
 

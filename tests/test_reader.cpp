@@ -1,5 +1,6 @@
 // The device side's token reader: whatever the stream holds and however it is
 // cut, it finds the same tokens as a plain reference does.
+#include "named_case.h"
 #include "osprine_reader.h"
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+using namespace osprine_test;
 
 namespace {
 
@@ -117,17 +120,11 @@ Reading reference(std::string_view stream, bool greeting)
     return reading;
 }
 
-struct StreamCase {
-    const char *name;
+struct StreamCase : NamedCase {
     std::string stream;
     bool greeting;
     Reading expected;
 };
-
-void PrintTo(const StreamCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class ReaderStream : public ::testing::TestWithParam<StreamCase> {};
 
@@ -182,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"DoubledFirstLetter", "SSIGNAL_DOWN", false, {{"SIGNAL_DOWN"}, 1}},
         StreamCase{"EndsInsideAToken", "SIGNAL_STOPSIGNAL_RI", false, {{"SIGNAL_STOP"}, 0, 9}},
         StreamCase{"LowerCaseIsJunk", "signal_stopSIGNAL_STOP", false, {{"SIGNAL_STOP"}, 11}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(Reader, AgreesWithTheReferenceOnTenThousandRandomStreams)
 {

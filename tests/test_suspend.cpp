@@ -25,16 +25,10 @@ bool is_stopped(pid_t pid)
 
 enum class Holder { Pointer, Key, Pad };
 
-struct Suspension {
-    const char *name;
+struct Suspension : NamedCase {
     int signal_number;
     Holder holder;
 };
-
-void PrintTo(const Suspension &s, std::ostream *os)
-{
-    *os << s.name;
-}
 
 class Suspend : public EndToEnd, public ::testing::WithParamInterface<Suspension> {
   protected:
@@ -135,4 +129,4 @@ INSTANTIATE_TEST_SUITE_P(
                       Suspension{"CtrlZWithAPad", SIGTSTP, Holder::Pad},
                       Suspension{"ReadFromTheTerminalInTheBackground", SIGTTIN, Holder::Key},
                       Suspension{"WrittenToTheTerminalInTheBackground", SIGTTOU, Holder::Pad}),
-    [](const auto &info) { return std::string(info.param.name); });
+    CaseName());

@@ -7,8 +7,7 @@ using namespace osprine_test;
 
 namespace {
 
-struct Texts {
-    const char *language;
+struct Texts : NamedCase {
     const char *title;
     const char *join;
     // Pad labels in the order L/A, L, L/B, A, C, B, R/A, R, R/B.
@@ -16,11 +15,6 @@ struct Texts {
     const char *forward_tooltip;
     const char *missing_picture;
 };
-
-void PrintTo(const Texts &t, std::ostream *os)
-{
-    *os << t.language;
-}
 
 GtkWidget **const kPad[] = {&button1, &button4, &button7, &button2, &button5,
                             &button8, &button3, &button6, &button9};
@@ -32,7 +26,7 @@ class Translation : public ::testing::TestWithParam<Texts> {};
 TEST_P(Translation, WindowShowsTheLanguagesTexts)
 {
     const Texts &t = GetParam();
-    use_language(t.language);
+    use_language(t.name);
     WarningLog log;
     build_window(false);
 
@@ -78,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                             {"L/A", "L", "L/B", "A", "C", "B", "R/A", "R", "R/B"},
                             "Hold to drive forward, or hold the Up arrow key",
                             "Couldn't find pixmap file: "}),
-    [](const auto &info) { return std::string(info.param.language); });
+    CaseName());
 
 TEST(Help, JoinAndDirectionsHaveTooltipsAndEveryPadButtonADescription)
 {
