@@ -15,6 +15,8 @@ struct HostileReply : NamedCase {
 
 class Reply : public EndToEnd, public ::testing::WithParamInterface<HostileReply> {};
 
+// Every kind of text is in the console's own table (test_rules.cpp); these
+// reach it from the program.
 TEST_P(Reply, IsShownNeverObeyedAndThePadStillDrives)
 {
     const HostileReply &h = GetParam();
@@ -29,55 +31,17 @@ TEST_P(Reply, IsShownNeverObeyedAndThePadStillDrives)
 
 INSTANTIATE_TEST_SUITE_P(
     Console, Reply,
-    ::testing::Values(
-        HostileReply{"ClearScreen", "\x1b[2J\x1b[H", "\\033[2J\\033[H"},
-        HostileReply{"Title", "\x1b]0;hijacked\x07", "\\033]0;hijacked\\007"},
-        HostileReply{"ColourAndConceal", "\x1b[31mred\x1b[8m", "\\033[31mred\\033[8m"},
-        HostileReply{"ReturnThenOverwrite", "\roverwritten", "\\015overwritten"},
-        HostileReply{"UpAndErase", "\x1b[3A\x1b[0J", "\\033[3A\\033[0J"},
-        HostileReply{
-            "ForgedLines", "hi\nSIGNAL_ADVANCE\nSIGNAL_STOP\nerror. 2\nReceive Message : all good",
-            "hi\\012SIGNAL_ADVANCE\\012SIGNAL_STOP\\012error. 2\\012Receive Message : all good"},
-        HostileReply{"Delete", "abc\x7f\x7f", "abc\\177\\177"},
-        HostileReply{"LoneReturnAtTheEnd", "Ready\r", "Ready\\015"},
-        HostileReply{"NewlineAtTheEnd", "Ready\n", "Ready\n"},
-        HostileReply{"WindowsLineEndAtTheEnd", "Ready\r\n", "Ready\r\n"},
-        HostileReply{"KeepsOnlyTheLastLineEnd", "Ready\n\n", "Ready\\012\n"},
-        HostileReply{"OnlyControlBytes", "\x01\x02\x1b\x1f", "\\001\\002\\033\\037"},
-        HostileReply{"Utf8Text", "Grüße – 準備完了", "Grüße – 準備完了"},
-        // What a terminal in an 8-bit locale takes for C1 controls: clear
-        // the screen, retitle the window, colour every later line.
-        HostileReply{"C1Raw",
-                     "\x9b"
-                     "2J\x9d"
-                     "2;owned\x9c\x9b"
-                     "41mSIGNAL_STOP",
-                     "\\2332J\\2352;owned\\234\\23341mSIGNAL_STOP"},
-        HostileReply{"C1EncodedInUtf8",
-                     "\xc2\x9b"
-                     "2J\xc2\x85",
-                     "\\302\\2332J\\302\\205"},
-        HostileReply{"InvalidUtf8", "\x80\xfe\xff", "\\200\\376\\377"},
-        HostileReply{"LoneLeadByte", "ok\xc3", "ok\\303"},
-        HostileReply{"OverLongEncodings", "\xc0\xaf\xe0\x80\xaf", "\\300\\257\\340\\200\\257"},
-        HostileReply{"Surrogate", "\xed\xa0\x80", "\\355\\240\\200"},
-        HostileReply{"Emoji", "\xf0\x9f\xa4\x96 ready", "\xf0\x9f\xa4\x96 ready"},
-        HostileReply{"TabsStay", "a\tb", "a\tb"},
-        // Bidirectional controls reorder what follows them on a terminal
-        // and in the window: "Ready" would read "ydaeR".
-        HostileReply{"RightToLeftOverride",
-                     "\xe2\x80\xae"
-                     "Ready",
-                     "\\342\\200\\256Ready"},
-        HostileReply{"EveryBidirectionalControl",
-                     "\xd8\x9c\xe2\x80\x8e\xe2\x80\x8f\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac"
-                     "\xe2\x80\xad\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
-                     "\\330\\234\\342\\200\\216\\342\\200\\217\\342\\200\\252\\342\\200\\253"
-                     "\\342\\200\\254\\342\\200\\255\\342\\201\\246\\342\\201\\247"
-                     "\\342\\201\\250\\342\\201\\251"},
-        // Their neighbours are text.
-        HostileReply{"ZeroWidthAndArabicLettersStay", "\xe2\x80\x8d\xd8\xa8\xe2\x81\xa0",
-                     "\xe2\x80\x8d\xd8\xa8\xe2\x81\xa0"}),
+    ::testing::Values(HostileReply{"ClearScreen", "\x1b[2J\x1b[H", "\\033[2J\\033[H"},
+                      HostileReply{"C1Raw",
+                                   "\x9b"
+                                   "2J\x9d"
+                                   "2;owned\x9c\x9b"
+                                   "41mSIGNAL_STOP",
+                                   "\\2332J\\2352;owned\\234\\23341mSIGNAL_STOP"},
+                      HostileReply{"RightToLeftOverride",
+                                   "\xe2\x80\xae"
+                                   "Ready",
+                                   "\\342\\200\\256Ready"}),
     CaseName());
 
 struct Streams : NamedCase {

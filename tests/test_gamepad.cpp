@@ -198,7 +198,7 @@ TEST_F(Gamepad, DroppedEventsAreResynchronisedFromTheDevice)
 // Only pads and sticks are taken up, as the desktop's input stack tells
 // them apart: keyboards, mice, touchpads, a tablet's button pad and a pad's
 // motion sensors and touchpad are left alone (not held open), and nothing
-// they do reaches the wire.
+// they do reaches the wire. Every kind is classified in test_rules.cpp.
 TEST_F(Gamepad, OnlyPadsAndSticksAreTakenUp)
 {
     Peer peer(address());
@@ -206,20 +206,9 @@ TEST_F(Gamepad, OnlyPadsAndSticksAreTakenUp)
     const struct {
         const char *kind;
         bool pad;
-    } nodes[] = {{"xbox360", true},
-                 {"ds4", true},
-                 {"dualsense", true},
-                 {"joycon", true},
-                 {"flightstick", true},
-                 {"keyboard", false},
-                 {"mouse", false},
-                 {"touchpad", false},
-                 {"tabletpad", false},
-                 {"ds4motion", false},
-                 {"ds4touchpad", false},
-                 {"dualsensemotion", false},
-                 {"dualsensetouchpad", false},
-                 {"joyconimu", false}};
+    } nodes[] = {{"xbox360", true},    {"dualsense", true},   {"keyboard", false},
+                 {"mouse", false},     {"touchpad", false},   {"tabletpad", false},
+                 {"ds4motion", false}, {"ds4touchpad", false}};
     std::vector<std::unique_ptr<Node>> others;
     for (const auto &n : nodes) {
         auto node = std::make_unique<Node>(n.kind);

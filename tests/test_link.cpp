@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Link, FailedJoin,
                          ::testing::Values(
                              // Nothing listens there: the connect is refused.
                              FailedJoinCase{"Refused", 1, 1},
-                             // Converts to 255.255.255.255.
+                             // Not an address: nothing is dialled.
                              FailedJoinCase{"EmptyEntry", 0, 1}),
                          CaseName());
 
@@ -308,7 +308,8 @@ class TypedAddress : public ::testing::TestWithParam<Typed> {};
 
 // JOIN dials only a text of four decimal numbers 0-255 without leading zeros,
 // white space around it left aside; for anything else it dials nothing: no
-// listener on any address the text could be read as sees a connection.
+// listener on any address the text could be read as sees a connection. The
+// rule's own table is in test_rules.cpp; these reach it from JOIN.
 TEST_P(TypedAddress, MeansExactlyOneMachineOrNone)
 {
     const Typed &t = GetParam();
@@ -339,24 +340,9 @@ INSTANTIATE_TEST_SUITE_P(
         Typed{"OctalParts", [](const std::string &own) { return octal(own); }, nullptr, false},
         Typed{"LeadingZeros", [](const std::string &) { return std::string("127.0.077.010"); },
               nullptr, false},
-        Typed{"TwoParts", [](const std::string &) { return std::string("127.1"); }, nullptr, false},
-        Typed{"ThreeParts", [](const std::string &) { return std::string("127.0.1"); }, nullptr,
-              false},
-        Typed{"Zero", [](const std::string &) { return std::string("0"); }, nullptr, false},
-        Typed{"Hexadecimal", [](const std::string &) { return std::string("0x7f.0.0.1"); }, nullptr,
-              false},
-        Typed{"FiveParts", [](const std::string &) { return std::string("1.2.3.4.5"); }, nullptr,
-              false},
-        Typed{"PartAbove255", [](const std::string &) { return std::string("256.1.1.1"); }, nullptr,
-              false},
         Typed{"TrailingWords", [](const std::string &own) { return own + " is the robot"; },
               nullptr, false},
-        Typed{"LocalhostTrailingWords",
-              [](const std::string &) { return std::string("127.0.0.1 is the robot"); }, nullptr,
-              false},
         Typed{"SpacesAround", [](const std::string &own) { return "  " + own + "   "; }, nullptr,
-              true},
-        Typed{"TabsAround", [](const std::string &own) { return "\t" + own + "\t"; }, nullptr,
               true},
         Typed{"NewlineAfter", [](const std::string &own) { return own + "\n"; },
               [](const std::string &own) { return own + "\\012"; }, true},
@@ -370,11 +356,5 @@ INSTANTIATE_TEST_SUITE_P(
               false},
         // inet_addr's own reading, and a connect to it reaches this machine.
         Typed{"ThisMachine", [](const std::string &) { return std::string("0.0.0.0"); }, nullptr,
-              false},
-        Typed{"FiveThousandCharacters", [](const std::string &) { return std::string(5000, '1'); },
-              nullptr, false},
-        Typed{"FullWidthDigits",
-              [](const std::string
-                     &) { return std::string("\xef\xbc\x91\xef\xbc\x92\xef\xbc\x97.0.0.1"); },
-              nullptr, false}),
+              false}),
     CaseName());
