@@ -393,6 +393,74 @@ const char *refused_address(const char *text, in_addr *address)
     return nullptr;
 }
 
+namespace {
+
+// The steps of a JOIN, in the order it takes them.
+
+void print_entry(const char *entry_text)
+{
+    // Shown, never obeyed: a pasted text may hold a terminal's controls.
+    gchar *shown_text = console_escaped(entry_text, FALSE);
+    console_printf("Entry contents (IP) : %s \n", shown_text);
+    g_free(shown_text);
+    console_printf("connect ! \n");
+}
+
+// The link's socket; the errno value when none could be made.
+int open_socket()
+{
+    sock = socket(PF_INET, SOCK_STREAM, 0);
+    if (sock == -1) {
+        const int error = errno;
+        console_printf("error. 1\n");
+        return error;
+    }
+    // Each token must leave at once, not wait behind the previous one.
+    const int one = 1;
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return 0;
+}
+
+// 0 once connected to the device at address, or why not (an errno value,
+// or kNoAnswer). A text that names no device is not dialled.
+int connect_device(int socket_error, const char *refused, in_addr address)
+{
+    memset(&serv_addr, 0, sizeof serv_addr);
+    serv_addr.sin_family = AF_INET;
+    serv_addr.sin_addr.s_addr = refused == nullptr ? address.s_addr : htonl(INADDR_NONE);
+    serv_addr.sin_port = htons(OSPRINE_PORT);
+    int error = socket_error;
+    if (sock != -1)
+        error = refused == nullptr ? connect_bounded(sock, serv_addr, kConnectTimeoutMs) : EINVAL;
+    if (error != 0)
+        console_printf("error. 2\n");
+    return error;
+}
+
+// The greeting out, and the one reply read into message: its length, or
+// -1 when none came. A socket whose connect failed reads as an empty stream
+// on Linux; that is no reply, so the greeting is what gets printed.
+ssize_t greet(bool linked)
+{
+    write_link(message);
+    const ssize_t n =
+        linked ? read_bounded(sock, message, sizeof message - 1, kReplyTimeoutMs) : -1;
+    if (n >= 0)
+        message[n] = '\0';
+    return n;
+}
+
+void print_reply()
+{
+    // Shown, never obeyed: no device can move the cursor, change colours,
+    // retitle the terminal or write lines that look like the program's own.
+    gchar *reply = console_escaped(message, TRUE);
+    console_printf("Receive Message : %s \n", reply);
+    g_free(reply);
+}
+
+} // namespace
+
 void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
 {
     if (flag_master == 1)
@@ -404,60 +472,21 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
     flag_master = 1;
 
     const gchar *entry_text = gtk_entry_get_text(GTK_ENTRY(get_edit()));
-    // Shown, never obeyed: a pasted text may hold a terminal's controls.
-    gchar *shown_text = console_escaped(entry_text, FALSE);
-    console_printf("Entry contents (IP) : %s \n", shown_text);
-    g_free(shown_text);
-    console_printf("connect ! \n");
-
-    in_addr dialled{};
-    const char *refused = refused_address(entry_text, &dialled);
+    print_entry(entry_text);
+    in_addr address{};
+    const char *refused = refused_address(entry_text, &address);
     // The window names the address dialled, or the text when it was none.
     link_address = refused == nullptr ? g_strstrip(g_strdup(entry_text)) : g_strdup(entry_text);
     begin_joining();
 
-    sock = socket(PF_INET, SOCK_STREAM, 0);
-    const int socket_error = errno;
-    if (sock == -1) {
-        console_printf("error. 1\n");
-    } else {
-        // Each token must leave at once, not wait behind the previous one.
-        const int one = 1;
-        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    }
-
-    memset(&serv_addr, 0, sizeof serv_addr);
-    serv_addr.sin_family = AF_INET;
-    serv_addr.sin_addr.s_addr = refused == nullptr ? dialled.s_addr : htonl(INADDR_NONE);
-    serv_addr.sin_port = htons(OSPRINE_PORT);
-
-    // Not a device's address: no connection is attempted.
-    int error = socket_error;
-    if (sock != -1)
-        error = refused == nullptr ? connect_bounded(sock, serv_addr, kConnectTimeoutMs) : EINVAL;
-    const bool linked = error == 0;
-    if (!linked)
-        console_printf("error. 2\n");
-
-    write_link(message);
-
-    // A socket whose connect failed reads as an empty stream on Linux; that
-    // is no reply, so the greeting is what gets printed.
-    const ssize_t n =
-        linked ? read_bounded(sock, message, sizeof message - 1, kReplyTimeoutMs) : -1;
-    if (n >= 0)
-        message[n] = '\0';
+    const int error = connect_device(open_socket(), refused, address);
+    const ssize_t n = greet(error == 0);
     // Whatever was given during the wait is dropped before the console says
     // that it is over, so that what comes after the reply line counts.
     end_of_wait();
+    print_reply();
 
-    // Shown, never obeyed: no device can move the cursor, change colours,
-    // retitle the terminal or write lines that look like the program's own.
-    gchar *reply = console_escaped(message, TRUE);
-    console_printf("Receive Message : %s \n", reply);
-    g_free(reply);
-
-    if (linked)
+    if (error == 0)
         show_joined(n >= 0 ? message : nullptr);
     else
         show_failed(refused != nullptr   ? refused
