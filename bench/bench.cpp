@@ -113,8 +113,12 @@ struct Setting {
 
 struct Start {
     double map_ms, paint_ms, cpu_ms;
-    long peak_kib, anon_kib;
+    long peak_kib, anon_kib, settled_kib;
 };
+
+// How long after its first paint a program counts as settled: past taking
+// up the gamepads, a quarter of a second after start.
+constexpr auto kSettle = std::chrono::seconds(1);
 
 // Starts program and follows it on the X server's own notifications: the time
 // until its top-level window is mapped, and until its first frame is painted
@@ -139,7 +143,7 @@ Start start_once(const Program &program, const Setting &setting)
     const auto begin = Clock::now();
     Client client(program.argv, dir, {setting.env});
     pin(client.pid(), 0);
-    Start result{-1, -1, -1, -1, -1};
+    Start result{-1, -1, -1, -1, -1, -1};
     XWindowAttributes where{};
     Clock::time_point painted{};
     const auto deadline = begin + std::chrono::seconds(10);
@@ -183,6 +187,8 @@ Start start_once(const Program &program, const Setting &setting)
     result.paint_ms = ms(painted - begin);
     result.peak_kib = status_kib(client.pid(), "VmHWM");
     result.anon_kib = status_kib(client.pid(), "RssAnon");
+    std::this_thread::sleep_until(painted + kSettle);
+    result.settled_kib = status_kib(client.pid(), "VmHWM");
     kill(client.pid(), SIGTERM);
     client.wait_exit(5s);
     return result;
@@ -288,7 +294,7 @@ void add(Samples &samples, const std::string &program, int run, double value)
 void measure(const Setting &setting, const std::vector<Program> &programs, const std::string &pad,
              bool taps)
 {
-    Samples map, paint, cpu, peak, anon, press, release;
+    Samples map, paint, cpu, peak, anon, settled, press, release;
     const Pad client_pad{"osprine", pad, address(10), {100, 85}, {300, 85}, {200, 170}};
     const Pad floor_pad{"bare pad", OSPRINE_BARE_PAD, address(11),
                         {100, 14},  {300, 14},        {200, 214}};
@@ -306,6 +312,7 @@ void measure(const Setting &setting, const std::vector<Program> &programs, const
                 add(cpu, p.name, run, s.cpu_ms);
                 add(peak, p.name, run, static_cast<double>(s.peak_kib));
                 add(anon, p.name, run, static_cast<double>(s.anon_kib));
+                add(settled, p.name, run, static_cast<double>(s.settled_kib));
             }
         if (!taps)
             continue;
@@ -332,6 +339,7 @@ void measure(const Setting &setting, const std::vector<Program> &programs, const
     print("CPU time to map (ms)", cpu, "osprine", "stock icon");
     print("peak RSS, VmHWM (KiB)", peak, "osprine", "stock icon", 1.08);
     print("private, RssAnon (KiB)", anon, "osprine", "stock icon");
+    print("settled VmHWM (KiB)", settled, "osprine", "stock icon", 1.08);
     print("peak RSS, VmHWM (KiB)", peak, "osprine", "plain same tree");
     print("private, RssAnon (KiB)", anon, "osprine", "plain same tree");
     print("4x backdrop: first paint", paint, "osprine 4x", "osprine");
