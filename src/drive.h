@@ -38,9 +38,9 @@ struct Holder {
 // another direction lets go first, its stop out before. The same direction
 // pressed again by something else goes on without a new motion: the newest
 // holds it.
-void drive_press(Direction direction, Holder holder);
-// Lets go, its stop out, if holder still holds direction.
-void drive_release(Direction direction, Holder holder);
+void drive_press(Direction direction, Holder by);
+// Lets go, its stop out, if what holds the direction is still by.
+void drive_release(Direction direction, Holder by);
 
 // Why what holds a direction has to let go of it, whatever it is.
 enum class Reason {

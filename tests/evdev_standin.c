@@ -271,22 +271,22 @@ int open(const char *__file, int __oflag, ...)
 
 /* The kernel hands out whole events only; a FIFO may cut one where a page of
  * the test's writes ends. A read of a node waits for the rest of a cut
- * event, which is on its way. */
-ssize_t read(int fd, void *buf, size_t count)
+ * event, which is on its way; glibc's own parameter names. */
+ssize_t read(int __fd, void *__buf, size_t __nbytes)
 {
     static ssize_t (*real)(int, void *, size_t) = NULL;
     char node[4096];
     ssize_t n;
     if (real == NULL)
         real = (ssize_t(*)(int, void *, size_t))dlsym(RTLD_NEXT, "read");
-    n = real(fd, buf, count);
+    n = real(__fd, __buf, __nbytes);
     if (n <= 0 || n % (ssize_t)sizeof(struct input_event) == 0 ||
-        node_kind(fd, node, sizeof node) == NULL)
+        node_kind(__fd, node, sizeof node) == NULL)
         return n;
     while (n % (ssize_t)sizeof(struct input_event) != 0) {
-        struct pollfd ready = {fd, POLLIN, 0};
+        struct pollfd ready = {__fd, POLLIN, 0};
         const ssize_t more =
-            real(fd, (char *)buf + n,
+            real(__fd, (char *)__buf + n,
                  sizeof(struct input_event) - (size_t)n % sizeof(struct input_event));
         if (more > 0)
             n += more;

@@ -3,9 +3,9 @@
 #ifndef OSPRINE_TESTS_HARNESS_H
 #define OSPRINE_TESTS_HARNESS_H
 
+#include "named_case.h"
 #include <chrono>
 #include <functional>
-#include "named_case.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

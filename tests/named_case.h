@@ -21,8 +21,7 @@ inline std::ostream &operator<<(std::ostream &os, const NamedCase &c)
 
 // Names each test of a parameterised suite after its case.
 struct CaseName {
-    template <class Case>
-    std::string operator()(const ::testing::TestParamInfo<Case> &info) const
+    template <class Case> std::string operator()(const ::testing::TestParamInfo<Case> &info) const
     {
         return info.param.name;
     }

@@ -54,6 +54,7 @@ const char *name_of(Direction d)
 std::vector<std::string> names(const std::vector<Direction> &directions)
 {
     std::vector<std::string> all;
+    all.reserve(directions.size());
     for (const Direction d : directions)
         all.emplace_back(name_of(d));
     return all;
