@@ -109,6 +109,7 @@ TEST_P(Suspend, LetsGoFirstAndDrivesNothingUntilPressedAgain)
     kill(client_->pid(), s.signal_number);
     ASSERT_TRUE(wait_until([&] { return is_stopped(client_->pid()); }, 5s)) << "did not stop";
     // Stopped only once the stop was out, and printed.
+    EXPECT_TRUE(peer.wait_for_bytes(kGreeting.size() + tap_bytes(kAdvance).size(), 5s));
     EXPECT_EQ(stream(peer), tap_bytes(kAdvance));
     EXPECT_EQ(client_->out(), header(address()) + reply_line(kReply) + tap_lines(kAdvance));
     move_while_stopped();

@@ -72,9 +72,9 @@ TEST_F(UnreadConsole, NeverHoldsBackAStopNorTheWindowAndLosesNoLine)
 
     // A held direction, then a close request, with the console still full.
     press(peer, kA);
+    const std::size_t held = peer.received().size();
     const auto asked = std::chrono::steady_clock::now();
     x_.close_window();
-    const std::size_t held = peer.received().size();
     EXPECT_TRUE(peer.wait_for_bytes(held + kStop.size(), 5s)) << "the held direction's stop";
     EXPECT_TRUE(x_.wait_until_gone(5s)) << "the window did not close";
 
