@@ -434,6 +434,83 @@ void measure_gamepad()
     fflush(stdout);
 }
 
+// Instructions that the program runs from exec until its window is shown,
+// and from then until it is settled and idle (a second and a half later,
+// past taking up the gamepads), as callgrind counts them: unlike times, the
+// same on every run and whatever else the machine does.
+struct Instructions {
+    double shown, settled;
+};
+
+long long callgrind_total(const std::string &dump)
+{
+    std::ifstream in(dump);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("summary: ", 0) == 0 || line.rfind("totals: ", 0) == 0)
+            return std::stoll(line.substr(line.find(' ') + 1));
+    throw std::runtime_error("no total in " + dump);
+}
+
+// Asks callgrind in process pid to write what it counted since its last
+// dump (which it then forgets) to the next file.
+void callgrind_dump(pid_t pid, const std::string &file)
+{
+    const std::string command =
+        std::string(OSPRINE_CALLGRIND_CONTROL) + " --dump " + std::to_string(pid) + " >/dev/null";
+    if (system(command.c_str()) != 0 ||
+        !wait_until(
+            [&] {
+                std::ifstream dump(file);
+                std::string text((std::istreambuf_iterator<char>(dump)), {});
+                return text.find("totals: ") != std::string::npos;
+            },
+            30s))
+        throw std::runtime_error("callgrind wrote no " + file);
+}
+
+Instructions count_once(const Program &program, const Setting &setting)
+{
+    TempDir dir;
+    const std::string out = dir.path() + "/callgrind.out";
+    std::vector<std::string> argv = {OSPRINE_VALGRIND, "--tool=callgrind",
+                                     "--callgrind-out-file=" + out};
+    argv.insert(argv.end(), program.argv.begin(), program.argv.end());
+    Client client(argv, dir, {setting.env});
+    XDriver x;
+    if (!x.find_window(client.pid(), 120s))
+        throw std::runtime_error("no window from " + std::string(program.name));
+    callgrind_dump(client.pid(), out + ".1");
+    std::this_thread::sleep_for(1500ms);
+    callgrind_dump(client.pid(), out + ".2");
+    kill(client.pid(), SIGTERM);
+    client.wait_exit(30s);
+    return {static_cast<double>(callgrind_total(out + ".1")),
+            static_cast<double>(callgrind_total(out + ".2"))};
+}
+
+void measure_instructions(const Setting &setting, const std::vector<Program> &programs)
+{
+    if (std::string(OSPRINE_VALGRIND).empty() || std::string(OSPRINE_CALLGRIND_CONTROL).empty()) {
+        printf("\ninstructions: skipped, valgrind is not installed\n");
+        return;
+    }
+    Samples shown, settled, total;
+    for (int run = 0; run < kRuns; run++)
+        for (const Program &p : programs) {
+            const Instructions i = count_once(p, setting);
+            add(shown, p.name, run, i.shown / 1e6);
+            add(settled, p.name, run, i.settled / 1e6);
+            add(total, p.name, run, (i.shown + i.settled) / 1e6);
+        }
+    printf("\ninstructions (callgrind, millions), %s\n", setting.name);
+    printf("  %-28s %-16s %10s %10s %7s  %-13s  target\n", "median of osprine", "against",
+           "osprine", "floor", "ratio", "(runs)");
+    print("exec to window shown", shown, "osprine", "stock icon", 1.08);
+    print("shown to settled idle", settled, "osprine", "stock icon");
+    print("exec to settled idle", total, "osprine", "stock icon", 1.10);
+    fflush(stdout);
+}
+
 std::string machine()
 {
     std::string cpu = "unknown CPU";
@@ -486,6 +563,11 @@ int main(int argc, char **argv)
         installed.push_back({"plain same tree", {OSPRINE_PLAIN_WINDOW, picture}});
         const Setting setting{"installed", {"XDG_DATA_DIRS=" + installed_dirs}};
         printf("\ninstalled: XDG_DATA_DIRS=%s\n", installed_dirs.c_str());
+        measure_instructions(setting,
+                             {{"stock icon", {OSPRINE_STOCK_WINDOW}}, {"osprine", {client}}});
+        // OSPRINE_BENCH_INSTRUCTIONS_ONLY: the counts, which take a minute, alone.
+        if (std::getenv("OSPRINE_BENCH_INSTRUCTIONS_ONLY") != nullptr)
+            return 0;
         measure(setting, installed, client, true);
 
         // Growth: osprine with its backdrop and with ones 4 and 16 times as large.
