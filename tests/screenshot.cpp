@@ -4,7 +4,7 @@
 // on the build tree's data, and writes what the window shows. STATE is
 // opening (the default), joining (while JOIN waits), joined, failed, lost,
 // or joined-tooltip (with the pointer on the entry's icon, and the screen
-// around the window); long-tooltip and linefeeds-tooltip show that tooltip
+// around the window), and lost-tooltip; long-tooltip and linefeeds-tooltip show the tooltip
 // for a reply of 1 KiB without spaces, and for one of 200 line feeds.
 #include "client.h"
 #include "expected.h"
@@ -36,7 +36,7 @@ int main(int argc, char **argv)
         std::unique_ptr<Peer> peer;
         if (state == "joining")
             peer = std::make_unique<Peer>(address(), PeerScript{PeerScript::Mode::Silent});
-        else if (state == "lost")
+        else if (state == "lost" || state == "lost-tooltip")
             peer = std::make_unique<Peer>(
                 address(),
                 PeerScript{PeerScript::Mode::Answer, "Rover 7 ready", 0, PeerScript::After::Close});
