@@ -400,7 +400,7 @@ constexpr const char *kReserved = "it is a reserved or broadcast address, not a 
 
 } // namespace
 
-// One text, one machine: four decimal parts 0-255 without leading zeros,
+// One text, one machine: four decimal numbers 0-255 without leading zeros,
 // nothing else but white space around them, and the address of a device.
 TEST_P(Address, MeansExactlyOneDeviceOrNone)
 {
