@@ -166,7 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 struct Failure : NamedCase {
-    int how; // 0 refused, 1 no answer, 2 no socket, 3 not a device's address
+    // Why JOIN fails: nothing listens, nothing answers, no socket can be
+    // made, or the text names no device.
+    enum class How { Refused, NoAnswer, NoSocket, NotADevice } how;
     const char *typed;
     std::string reason;
 };
@@ -182,18 +184,20 @@ TEST_P(CouldNotJoin, SaysWhyAndThatJoinWorksOnce)
     show_and_lay_out();
     const std::string typed = f.typed != nullptr ? f.typed : address();
     std::unique_ptr<Peer> backlog;
-    if (f.how == 1)
+    if (f.how == Failure::How::NoAnswer)
         backlog = std::make_unique<Peer>(address(), PeerScript{PeerScript::Mode::FullBacklog});
     // Texts that name no device: were one dialled all the same, it would
     // reach no other machine, and 0.0.0.0 would reach this listener.
     std::unique_ptr<SharedListener> anywhere;
-    if (f.how == 3) {
+    if (f.how == Failure::How::NotADevice) {
         if (!isolate_network())
             GTEST_SKIP() << "cannot make a network of this test's own";
         anywhere = std::make_unique<SharedListener>("127.0.0.1");
     }
-    const std::string printed = f.how == 2 ? join_without_descriptors(typed) : join(typed);
-    EXPECT_EQ(printed, header(typed) + (f.how == 2 ? "error. 1\n" : "") + kFailedJoin);
+    const std::string printed =
+        f.how == Failure::How::NoSocket ? join_without_descriptors(typed) : join(typed);
+    EXPECT_EQ(printed,
+              header(typed) + (f.how == Failure::How::NoSocket ? "error. 1\n" : "") + kFailedJoin);
     expect_after_join(shown(), "gtk-dialog-error", could_not(typed, f.reason), kTitle);
     EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window1)), button5);
     if (anywhere != nullptr) {
@@ -204,18 +208,22 @@ TEST_P(CouldNotJoin, SaysWhyAndThatJoinWorksOnce)
 INSTANTIATE_TEST_SUITE_P(
     LinkState, CouldNotJoin,
     ::testing::Values(
-        Failure{"Refused", 0, nullptr, "Connection refused"},
-        Failure{"NoAnswer", 1, nullptr, "no answer within 5 seconds"},
-        Failure{"NoSocket", 2, nullptr, "Too many open files"},
-        Failure{"NotAnAddress", 3, "127.1", "not an IPv4 address"},
+        Failure{"Refused", Failure::How::Refused, nullptr, "Connection refused"},
+        Failure{"NoAnswer", Failure::How::NoAnswer, nullptr, "no answer within 5 seconds"},
+        Failure{"NoSocket", Failure::How::NoSocket, nullptr, "Too many open files"},
+        Failure{"NotAnAddress", Failure::How::NotADevice, "127.1", "not an IPv4 address"},
         // Addresses, but of no single device.
-        Failure{"ThisMachine", 3, "0.0.0.0", "it stands for this network, not for a device"},
-        Failure{"ThisNetwork", 3, "0.1.2.3", "it stands for this network, not for a device"},
-        Failure{"Multicast", 3, "224.0.0.1", "it is a multicast address, not a device's"},
-        Failure{"LastMulticast", 3, "239.255.255.250", "it is a multicast address, not a device's"},
-        Failure{"Reserved", 3, "240.0.0.1",
+        Failure{"ThisMachine", Failure::How::NotADevice, "0.0.0.0",
+                "it stands for this network, not for a device"},
+        Failure{"ThisNetwork", Failure::How::NotADevice, "0.1.2.3",
+                "it stands for this network, not for a device"},
+        Failure{"Multicast", Failure::How::NotADevice, "224.0.0.1",
+                "it is a multicast address, not a device's"},
+        Failure{"LastMulticast", Failure::How::NotADevice, "239.255.255.250",
+                "it is a multicast address, not a device's"},
+        Failure{"Reserved", Failure::How::NotADevice, "240.0.0.1",
                 "it is a reserved or broadcast address, not a device's"},
-        Failure{"Broadcast", 3, "255.255.255.255",
+        Failure{"Broadcast", Failure::How::NotADevice, "255.255.255.255",
                 "it is a reserved or broadcast address, not a device's"}),
     CaseName());
 
