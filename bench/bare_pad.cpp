@@ -35,7 +35,8 @@ void on_join(GtkButton * /*button*/, gpointer /*user_data*/)
     const char greeting[] = OSPRINE_GREETING_TEXT;
     send(link_fd, greeting, strlen(greeting), MSG_NOSIGNAL);
     char reply[OSPRINE_REPLY_MAX + 1];
-    static_cast<void>(read(link_fd, reply, sizeof reply - 1));
+    // What the reply says does not matter here.
+    [[maybe_unused]] const ssize_t replied = read(link_fd, reply, sizeof reply - 1);
 }
 
 void send_token(const char *token)

@@ -28,7 +28,9 @@ void on_signal(int signal_number)
 {
     const int saved = errno;
     caught[signal_number].store(true);
-    static_cast<void>(write(wake[1], "", 1));
+    if (write(wake[1], "", 1) < 0) {
+        // Full: the loop has a wake-up waiting already.
+    }
     errno = saved;
 }
 

@@ -106,7 +106,8 @@ Peer::~Peer()
 {
     if (thread_.joinable()) {
         const char stop = 's';
-        static_cast<void>(write(stop_pipe_[1], &stop, 1));
+        // A pipe just made has room for one byte.
+        [[maybe_unused]] const ssize_t sent = write(stop_pipe_[1], &stop, 1);
         thread_.join();
     }
     for (int fd : {listener_, backlog_filler_, stop_pipe_[0], stop_pipe_[1]})
