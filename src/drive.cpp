@@ -21,7 +21,7 @@ constexpr DirectionInfo kDirections[] = {
 };
 // clang-format on
 
-// The direction held and what holds it; None while stopped. The stream
+// The direction held and what holds it; Nowhere while stopped. The stream
 // therefore always alternates motion and stop.
 Direction held = Direction::Nowhere;
 Holder holder{Source::Button, nullptr};
