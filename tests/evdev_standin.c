@@ -8,8 +8,11 @@
  * NODE.asked grows by a byte with each request answered.
  * Nodes of another test are not answered for, as a device the program may
  * not open is not; a node without any read permission cannot be opened.
- * Reads of a node give whole events, as the kernel's do. */
+ * Reads of a node give whole events, as the kernel's do. With
+ * OSPRINE_STANDIN_INPUT=FROM=TO, the program's look at directory FROM (an
+ * installed osprine's /dev/input) goes to TO, where the tests make nodes. */
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -17,7 +20,9 @@
 #include <poll.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -241,6 +246,36 @@ int ioctl(int fd, unsigned long request, ...)
     return real(fd, request, arg);
 }
 
+/* path, or where OSPRINE_STANDIN_INPUT sends it, in buf. */
+static const char *redirected(const char *path, char *buf, size_t size)
+{
+    const char *spec = getenv("OSPRINE_STANDIN_INPUT");
+    const char *to = spec != NULL ? strchr(spec, '=') : NULL;
+    size_t from_length;
+    if (to == NULL || path == NULL)
+        return path;
+    from_length = (size_t)(to - spec);
+    if (strncmp(path, spec, from_length) != 0 ||
+        (path[from_length] != '\0' && path[from_length] != '/'))
+        return path;
+    snprintf(buf, size, "%s%s", to + 1, path + from_length);
+    return buf;
+}
+
+DIR *opendir(const char *__name)
+{
+    char buf[4096];
+    return ((DIR * (*)(const char *))
+                dlsym(RTLD_NEXT, "opendir"))(redirected(__name, buf, sizeof buf));
+}
+
+int inotify_add_watch(int __fd, const char *__name, uint32_t __mask)
+{
+    char buf[4096];
+    return ((int (*)(int, const char *, uint32_t))dlsym(RTLD_NEXT, "inotify_add_watch"))(
+        __fd, redirected(__name, buf, sizeof buf), __mask);
+}
+
 /* A node without any read permission cannot be opened, even by root. */
 static int refused(const char *path)
 {
@@ -262,11 +297,13 @@ int open(const char *__file, int __oflag, ...)
         mode = (mode_t)va_arg(args, int);
         va_end(args);
     }
-    if (refused(__file)) {
+    char buf[4096];
+    const char *path = redirected(__file, buf, sizeof buf);
+    if (refused(path)) {
         errno = EACCES;
         return -1;
     }
-    return ((int (*)(const char *, int, ...))dlsym(RTLD_NEXT, "open"))(__file, __oflag, mode);
+    return ((int (*)(const char *, int, ...))dlsym(RTLD_NEXT, "open"))(path, __oflag, mode);
 }
 
 /* The kernel hands out whole events only; a FIFO may cut one where a page of

@@ -200,11 +200,14 @@ class Node {
     std::map<std::pair<unsigned short, unsigned short>, int> state_;
 };
 
-// The program with the stand-in for the kernel preloaded.
+// The program with the stand-in for the kernel preloaded, reading the
+// tests' nodes wherever it looks for them.
 inline ClientOptions with_standin()
 {
     ClientOptions options;
     options.env.emplace_back("LD_PRELOAD=" OSPRINE_EVDEV_STANDIN);
+    // An installed osprine looks in /dev/input: there it finds the tests' nodes.
+    options.env.emplace_back("OSPRINE_STANDIN_INPUT=/dev/input=" OSPRINE_TEST_INPUT);
     // Under AddressSanitizer, which wants to be loaded first.
     const char *asan = getenv("ASAN_OPTIONS");
     options.env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +

@@ -23,19 +23,9 @@ using namespace osprine_test;
 
 namespace {
 
-// An installed osprine reads /dev/input, where no stand-in node can go; the
-// build's reads the nodes the tests make.
-constexpr const char *kNoStandInForInstalled =
-    "an installed osprine reads /dev/input; gamepads are tested on the build's";
-
 class Gamepad : public EndToEnd {
   protected:
-    void SetUp() override
-    {
-        if (testing_installed_program())
-            GTEST_SKIP() << kNoStandInForInstalled;
-        start({OSPRINE_BINARY}, kWindowDeadline, with_standin());
-    }
+    void SetUp() override { start({program_under_test()}, kWindowDeadline, with_standin()); }
 
     // Sends a frame and waits for `expect` more bytes at the peer.
     static void frame(const Peer &peer, Node &node, std::initializer_list<Event> events,
@@ -361,13 +351,11 @@ TEST_F(Gamepad, MinimisedMeansHandsOffLosingTheFocusDoesNot)
 // A pad plugged in before the program starts is taken up too.
 TEST(GamepadAtStartUp, APadPresentAtStartUpDrives)
 {
-    if (testing_installed_program())
-        GTEST_SKIP() << kNoStandInForInstalled;
     Node pad("xbox360");
     TempDir dir;
     Peer peer(address());
     XDriver x;
-    Client client({OSPRINE_BINARY}, dir, with_standin());
+    Client client({program_under_test()}, dir, with_standin());
     ASSERT_TRUE(x.find_window(client.pid(), kWindowDeadline));
     ASSERT_TRUE(pad.taken_up(client.pid()));
     x.click(kEntryX, kBarY);

@@ -34,9 +34,6 @@ class Suspend : public EndToEnd, public ::testing::WithParamInterface<Suspension
   protected:
     void SetUp() override
     {
-        if (GetParam().holder == Holder::Pad && testing_installed_program())
-            GTEST_SKIP() << "an installed osprine reads /dev/input; gamepads are tested on the "
-                            "build's";
         ClientOptions options = with_standin();
         options.own_process_group = true;
         start({program_under_test()}, kWindowDeadline, options);
