@@ -7,6 +7,8 @@
 set -euo pipefail
 src=$1 work=$2
 rm -rf "$work"
+# A test installs nothing: the maintainer checks found every tool.
+export OSPRINE_NO_DEPS=1
 deb=$("$src/scripts/package" "$work/first")
 again=$("$src/scripts/package" "$work/second/elsewhere")
 status=0
