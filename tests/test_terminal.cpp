@@ -26,6 +26,8 @@ class InATerminal : public EndToEnd {
   protected:
     void SetUp() override
     {
+        if (output_of("command -v tmux").empty())
+            GTEST_SKIP() << "tmux is not installed";
         tmux_ = "tmux -S " + dir_.path() + "/tmux.sock -f /dev/null ";
         output_of(tmux_ + "new-session -d -s osprine -x 120 -y 30 'exec " + program_under_test() +
                   "'");
