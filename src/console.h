@@ -11,6 +11,10 @@
 // Lines are written whole and in the order they were queued.
 void console_printf(const char *format, ...) G_GNUC_PRINTF(1, 2);
 
+// How long the program gives a console that does not read to take its last
+// lines, when it ends or stops.
+constexpr gint64 kConsoleGraceUs = G_USEC_PER_SEC;
+
 // Waits until every queued line has been written, or timeout_us has passed;
 // TRUE when everything went out.
 gboolean console_flush(gint64 timeout_us);

@@ -49,9 +49,6 @@ void add_icon_directory(const char *directory)
         gtk_icon_theme_append_search_path(theme, directory);
 }
 
-// How long the end waits for a console that does not read.
-constexpr gint64 kConsoleGraceUs = G_USEC_PER_SEC;
-
 // However the process ends by exit (the window closed, or the toolkit
 // giving up when the display goes away), a held direction's stop goes out,
 // and the console gets a moment to take the last lines.

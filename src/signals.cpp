@@ -15,10 +15,6 @@ namespace {
 constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM};
 constexpr int kSuspending[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-// How long the console gets to take the last lines before the program
-// ends or stops.
-constexpr gint64 kConsoleGraceUs = G_USEC_PER_SEC;
-
 int wake[2] = {-1, -1};
 std::atomic<bool> caught[NSIG];
 void (*let_go_hook)(bool) = nullptr;

@@ -249,13 +249,13 @@ int ioctl(int fd, unsigned long request, ...)
 /* path, or where OSPRINE_STANDIN_INPUT sends it, in buf. */
 static const char *redirected(const char *path, char *buf, size_t size)
 {
-    const char *spec = getenv("OSPRINE_STANDIN_INPUT");
-    const char *to = spec != NULL ? strchr(spec, '=') : NULL;
+    const char *setting = getenv("OSPRINE_STANDIN_INPUT");
+    const char *to = setting != NULL ? strchr(setting, '=') : NULL;
     size_t from_length;
     if (to == NULL || path == NULL)
         return path;
-    from_length = (size_t)(to - spec);
-    if (strncmp(path, spec, from_length) != 0 ||
+    from_length = (size_t)(to - setting);
+    if (strncmp(path, setting, from_length) != 0 ||
         (path[from_length] != '\0' && path[from_length] != '/'))
         return path;
     snprintf(buf, size, "%s%s", to + 1, path + from_length);
