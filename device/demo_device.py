@@ -37,8 +37,20 @@ class Ended(Exception):
         self.reported = False
 
 
-def end(number, _frame):
-    raise Ended(number)
+# The ending signals only wake the loop, through this pair, so that they are
+# handled between commands: never between a motion and its record.
+WAKE_READ, WAKE_WRITE = socket.socketpair()
+
+
+def wake(_number, _frame):
+    """The byte is in the pair already (signal.set_wakeup_fd)."""
+
+
+def take_signal():
+    """Raises Ended for the signal that arrived."""
+    number = WAKE_READ.recv(1)
+    if number:
+        raise Ended(number[0])
 
 
 def turn_away(listener, served):
@@ -104,8 +116,10 @@ def serve(conn, listener, served):
     try:
         while True:
             left = joined + GREETING_TIMEOUT_S - time.monotonic() if reader.greeting_left else None
-            ready, _, _ = select.select([conn, listener], [], [],
+            ready, _, _ = select.select([conn, listener, WAKE_READ], [], [],
                                         None if left is None else max(left, 0))
+            if WAKE_READ in ready:
+                take_signal()
             if not ready and reader.greeting_left:
                 print(f"Client closed: no greeting within {GREETING_TIMEOUT_S} seconds.")
                 return
@@ -170,11 +184,17 @@ def main():
         listener = socket.create_server((address, PORT), backlog=16)
     except OSError as error:
         sys.exit(f"demo_device.py: cannot listen on {address}:{PORT}: {error.strerror}")
+    for side in (WAKE_READ, WAKE_WRITE):
+        side.setblocking(False)
+    signal.set_wakeup_fd(WAKE_WRITE.fileno(), warn_on_full_buffer=False)
     for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-        signal.signal(number, end)
+        signal.signal(number, wake)
     print(f"Listening on {address}:{PORT}. Start osprine, type {address} and press JOIN.")
     try:
         while True:
+            ready, _, _ = select.select([listener, WAKE_READ], [], [])
+            if WAKE_READ in ready:
+                take_signal()
             try:
                 conn, (peer, _) = listener.accept()
             except ConnectionAbortedError:

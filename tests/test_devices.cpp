@@ -306,9 +306,12 @@ TEST_P(DeviceTest, ProbesTheAcceptedLinkWithShortKeepAlive)
         }
         if (fd < 0)
             continue;
-        int value = 0, listening_socket = 1;
+        int value = 0, listening_socket = 1, domain = 0;
         socklen_t len = sizeof value;
-        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening_socket, &len) == 0 &&
+        // The link is the one IPv4 socket that does not listen (the Python
+        // device also holds a local pair that wakes it for signals).
+        if (getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &len) == 0 && domain == AF_INET &&
+            getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening_socket, &len) == 0 &&
             listening_socket == 0) {
             const auto option = [&](int level, int name) {
                 len = sizeof value;
