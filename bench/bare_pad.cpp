@@ -6,9 +6,11 @@
 // rest.
 #include "osprine_protocol.h"
 
+#include "toolkit.h"
 #include <arpa/inet.h>
 #include <cstdio>
 #include <cstring>
+
 #include <gtk/gtk.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -55,7 +57,7 @@ void on_released(GtkButton * /*button*/, gpointer /*user_data*/)
     send_token(OSPRINE_TOKEN_STOP);
 }
 
-void quit(GtkObject * /*object*/, gpointer /*user_data*/)
+void quit(DestroyedObject * /*object*/, gpointer /*user_data*/)
 {
     gtk_main_quit();
 }
@@ -68,9 +70,9 @@ int main(int argc, char *argv[])
     gtk_init(&argc, &argv);
     GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_set_size_request(window, 400, 400);
-    GtkWidget *vbox = gtk_vbox_new(FALSE, 0);
+    GtkWidget *vbox = toolkit_vbox_new(FALSE, 0);
     gtk_container_add(GTK_CONTAINER(window), vbox);
-    GtkWidget *bar = gtk_hbox_new(TRUE, 0);
+    GtkWidget *bar = toolkit_hbox_new(TRUE, 0);
     gtk_widget_set_size_request(bar, -1, 29);
     gtk_box_pack_start(GTK_BOX(vbox), bar, FALSE, FALSE, 0);
     entry = gtk_entry_new();

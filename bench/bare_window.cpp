@@ -1,13 +1,15 @@
 // The start-up floors: the toolkit initialised and one 400 x 400 window
 // holding one button, shown, and nothing else. The button shows a label, or,
-// built with OSPRINE_STOCK_ICON, the themed stock icon "gtk-connect" and a
+// built with OSPRINE_STOCK_ICON, JOIN's themed icon and a
 // label, as osprine's JOIN must: loading the icon theme is part of the fair
 // floor.
+#include "toolkit.h"
+
 #include <gtk/gtk.h>
 
 namespace {
 
-void quit(GtkObject * /*object*/, gpointer /*user_data*/)
+void quit(DestroyedObject * /*object*/, gpointer /*user_data*/)
 {
     gtk_main_quit();
 }
@@ -21,8 +23,8 @@ int main(int argc, char *argv[])
     gtk_widget_set_size_request(window, 400, 400);
 #ifdef OSPRINE_STOCK_ICON
     GtkWidget *button = gtk_button_new();
-    GtkWidget *box = gtk_hbox_new(FALSE, 2);
-    gtk_box_pack_start(GTK_BOX(box), gtk_image_new_from_stock("gtk-connect", GTK_ICON_SIZE_BUTTON),
+    GtkWidget *box = toolkit_hbox_new(FALSE, 2);
+    gtk_box_pack_start(GTK_BOX(box), toolkit_image_new(LinkIcon::Connect, GTK_ICON_SIZE_BUTTON),
                        FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(box), gtk_label_new("Button"), FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(button), box);

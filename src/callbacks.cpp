@@ -6,9 +6,9 @@
 #include "interface.h"
 #include "osprine_protocol.h"
 #include "signals.h"
+#include "toolkit.h"
 
 #include <gdk/gdkkeysyms.h>
-#include <gdk/gdkx.h>
 #include <glib/gi18n-lib.h>
 
 #include <arpa/inet.h>
@@ -47,13 +47,11 @@ enum class Waited { Ready, TimedOut, Ended, DisplayLost };
 Waited wait_for(int fd, short events, int timeout_ms, int *ending)
 {
     const gint64 deadline = g_get_monotonic_time() + gint64{timeout_ms} * 1000;
-    GdkDisplay *display = gdk_display_get_default();
-    const int x_connection =
-        display != nullptr ? ConnectionNumber(GDK_DISPLAY_XDISPLAY(display)) : -1;
+    const int display_connection = toolkit_display_fd(gdk_display_get_default());
     for (;;) {
         const gint64 left_ms = (deadline - g_get_monotonic_time()) / 1000;
         // The display's connection is watched only for its end.
-        pollfd pfds[] = {{fd, events, 0}, {signals_fd(), POLLIN, 0}, {x_connection, 0, 0}};
+        pollfd pfds[] = {{fd, events, 0}, {signals_fd(), POLLIN, 0}, {display_connection, 0, 0}};
         const int rc = poll(pfds, 3, left_ms > 0 ? static_cast<int>(left_ms) : 0);
         if (rc == -1 && errno != EINTR)
             return Waited::TimedOut;
@@ -74,11 +72,7 @@ Waited wait_for(int fd, short events, int timeout_ms, int *ending)
 {
     if (waited == Waited::Ended)
         signals_end_by(ending);
-    // The toolkit reports it with the display's own error: its connection
-    // has ended.
-    errno = EPIPE;
-    gdk_display_sync(gdk_display_get_default());
-    exit(EXIT_FAILURE);
+    toolkit_display_lost(gdk_display_get_default());
 }
 
 // What a connect that did not open the link gives instead of an errno value.
@@ -132,16 +126,13 @@ ssize_t read_bounded(int fd, char *buf, size_t len, int timeout_ms)
 // typed, when it was none), and whether the link is up and not known lost.
 gchar *link_address = nullptr;
 bool link_up = false;
-// Pointer buttons and keys that the X server stamped before this moment came
-// while JOIN waited: they are dropped. 0: none is.
-guint32 input_dropped_until = 0;
 
 // The state's icon at the end of the entry; its text is the icon's and the
 // entry's tooltip and the entry's accessible description. Takes text.
-void show_link(const char *stock_id, gchar *text)
+void show_link(LinkIcon icon, gchar *text)
 {
     GtkEntry *entry = GTK_ENTRY(entry_ip);
-    gtk_entry_set_icon_from_stock(entry, GTK_ENTRY_ICON_SECONDARY, stock_id);
+    toolkit_entry_set_icon(entry, GTK_ENTRY_ICON_SECONDARY, icon);
     gtk_entry_set_icon_tooltip_text(entry, GTK_ENTRY_ICON_SECONDARY, text);
     gtk_widget_set_tooltip_text(entry_ip, text);
     atk_object_set_description(gtk_widget_get_accessible(entry_ip), text);
@@ -161,7 +152,7 @@ void lose_link(const char *reason)
         return;
     link_up = false;
     // A device that answers and closes (one that is busy, say) said why.
-    show_link(GTK_STOCK_DISCONNECT,
+    show_link(LinkIcon::Disconnect,
               device_reply != nullptr
                   ? g_strdup_printf(_("The link to %s was lost: %s. Start osprine again to join. "
                                       "The device had replied: %s"),
@@ -213,13 +204,7 @@ void set_pad_sensitive(gboolean sensitive)
 // The busy cursor over the window, or the window's own again.
 void show_busy(bool busy)
 {
-    GdkWindow *window = gtk_widget_get_window(window1);
-    if (window == nullptr)
-        return;
-    GdkCursor *cursor = busy ? gdk_cursor_new(GDK_WATCH) : nullptr;
-    gdk_window_set_cursor(window, cursor);
-    if (cursor != nullptr)
-        gdk_cursor_unref(cursor);
+    toolkit_set_busy_cursor(window1, busy);
 }
 
 // JOIN is about to block the window: show it, and make sure it is painted
@@ -230,30 +215,17 @@ void begin_joining()
     gtk_editable_set_editable(GTK_EDITABLE(entry_ip), FALSE);
     gtk_widget_set_sensitive(button_join, FALSE);
     set_pad_sensitive(FALSE);
-    show_link(GTK_STOCK_NETWORK, g_strdup_printf(_("Joining %s…"), link_address));
+    show_link(LinkIcon::Joining, g_strdup_printf(_("Joining %s…"), link_address));
     gtk_container_check_resize(GTK_CONTAINER(window1));
-    gdk_window_process_all_updates();
-    gdk_flush();
+    toolkit_paint_now(window1);
 }
 
 // Every event goes through here: clicks and keys given while JOIN waited,
 // which the toolkit sees only once it returns, reach nothing.
 void drop_input_given_while_joining(GdkEvent *event, gpointer /*data*/)
 {
-    switch (event->type) {
-    case GDK_BUTTON_PRESS:
-    case GDK_2BUTTON_PRESS:
-    case GDK_3BUTTON_PRESS:
-    case GDK_BUTTON_RELEASE:
-    case GDK_KEY_PRESS:
-    case GDK_KEY_RELEASE:
-        if (gdk_event_get_time(event) < input_dropped_until)
-            return;
-        break;
-    default:
-        break;
-    }
-    gtk_main_do_event(event);
+    if (!toolkit_input_dropped(event))
+        gtk_main_do_event(event);
 }
 
 // The wait is over, before anything says so: what the X server stamped
@@ -261,9 +233,8 @@ void drop_input_given_while_joining(GdkEvent *event, gpointer /*data*/)
 // is read and dropped.
 void end_of_wait()
 {
-    GdkWindow *window = gtk_widget_get_window(window1);
-    if (window != nullptr) {
-        input_dropped_until = gdk_x11_get_server_time(window);
+    if (gtk_widget_get_window(window1) != nullptr) {
+        toolkit_drop_input_until_now(window1);
         gdk_event_handler_set(drop_input_given_while_joining, nullptr, nullptr);
     }
     gamepad_skip_pending();
@@ -304,14 +275,14 @@ void show_joined(const char *reply)
     link_up = true;
     if (reply != nullptr) {
         gchar *text = reply_for_the_window(reply);
-        show_link(GTK_STOCK_CONNECT,
+        show_link(LinkIcon::Connect,
                   g_strdup_printf(_("Joined %s. The device replied: %s"), link_address, text));
         if (text[0] != '\0')
             device_reply = text;
         else
             g_free(text);
     } else {
-        show_link(GTK_STOCK_CONNECT,
+        show_link(LinkIcon::Connect,
                   g_strdup_printf(_("Joined %s. The device sent no reply."), link_address));
     }
     gchar *title = g_strdup_printf("%s – %s", _("Osprine V1 (Linux)"), link_address);
@@ -322,7 +293,7 @@ void show_joined(const char *reply)
 
 void show_failed(const char *reason)
 {
-    show_link(GTK_STOCK_DIALOG_ERROR,
+    show_link(LinkIcon::Error,
               g_strdup_printf(_("Could not join %s: %s. Start osprine again to join."),
                               link_address, reason));
 }
@@ -584,7 +555,7 @@ gboolean on_window1_key_press_event(GtkWidget * /*widget*/, GdkEventKey *event,
         key_button = button;
         g_signal_emit_by_name(button, "pressed");
         // Looks pressed while held, as under the pointer.
-        gtk_widget_set_state(button, GTK_STATE_ACTIVE);
+        toolkit_show_pressed(button, true);
     } else {
         drive_press(direction, key_holder(key_code));
     }
@@ -662,7 +633,7 @@ gboolean on_entry_ip_query_tooltip(GtkWidget *widget, gint /*x*/, gint /*y*/,
     const gint chars = MIN(kTooltipWidthChars, g_utf8_strlen(text, -1));
     const gint width =
         MIN(chars * pango_font_metrics_get_approximate_char_width(metrics) / PANGO_SCALE,
-            gdk_screen_get_width(gtk_widget_get_screen(widget)) * 3 / 4);
+            toolkit_screen_width(widget) * 3 / 4);
     pango_font_metrics_unref(metrics);
     gtk_widget_set_size_request(label, width, -1);
     g_free(text);
@@ -670,7 +641,7 @@ gboolean on_entry_ip_query_tooltip(GtkWidget *widget, gint /*x*/, gint /*y*/,
     return TRUE;
 }
 
-void on_window1_destroy(GtkObject * /*object*/, gpointer /*user_data*/)
+void on_window1_destroy(DestroyedObject * /*object*/, gpointer /*user_data*/)
 {
     gtk_main_quit();
 }

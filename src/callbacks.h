@@ -2,6 +2,8 @@
 #ifndef OSPRINE_CALLBACKS_H
 #define OSPRINE_CALLBACKS_H
 
+#include "toolkit.h"
+
 #include <gtk/gtk.h>
 #include <netinet/in.h>
 
@@ -59,6 +61,6 @@ gboolean on_entry_ip_query_tooltip(GtkWidget *widget, gint x, gint y, gboolean k
                                    GtkTooltip *tooltip, gpointer user_data);
 
 // Ends the main loop when the window goes away.
-void on_window1_destroy(GtkObject *object, gpointer user_data);
+void on_window1_destroy(DestroyedObject *object, gpointer user_data);
 
 #endif

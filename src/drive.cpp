@@ -4,6 +4,7 @@
 #include "console.h"
 #include "interface.h"
 #include "osprine_protocol.h"
+#include "toolkit.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <sys/socket.h>
@@ -50,7 +51,7 @@ void show_pressed(Direction direction, bool pressed)
 {
     const DirectionInfo *info = direction_info(direction);
     if (info != nullptr && holder.source != Source::Button && *info->button != nullptr)
-        gtk_widget_set_state(*info->button, pressed ? GTK_STATE_ACTIVE : GTK_STATE_NORMAL);
+        toolkit_show_pressed(*info->button, pressed);
 }
 
 void let_go(bool touch_widgets)

@@ -2,6 +2,7 @@
 
 #include "callbacks.h"
 #include "support.h"
+#include "toolkit.h"
 
 #include <cmath>
 #include <glib/gi18n-lib.h>
@@ -161,34 +162,9 @@ double text_scale()
     return MAX(1.0, resolution * points / 10);
 }
 
-// The part of the monitor that windows may take: the desktop's work area
-// where it says so, the monitor's whole area elsewhere.
-GdkRectangle work_area(GdkScreen *screen)
-{
-    GdkRectangle area{};
-    gdk_screen_get_monitor_geometry(screen, gdk_screen_get_primary_monitor(screen), &area);
-    GdkAtom type = GDK_NONE;
-    gint format = 0, length = 0;
-    guchar *data = nullptr;
-    if (gdk_property_get(gdk_screen_get_root_window(screen),
-                         gdk_atom_intern_static_string("_NET_WORKAREA"),
-                         gdk_atom_intern_static_string("CARDINAL"), 0, 4 * sizeof(long), FALSE,
-                         &type, &format, &length, &data) &&
-        format == 32 && length >= static_cast<gint>(4 * sizeof(long))) {
-        const auto *values = reinterpret_cast<const long *>(data);
-        const GdkRectangle desk{static_cast<int>(values[0]), static_cast<int>(values[1]),
-                                static_cast<int>(values[2]), static_cast<int>(values[3])};
-        GdkRectangle both{};
-        if (gdk_rectangle_intersect(&area, &desk, &both))
-            area = both;
-    }
-    g_free(data);
-    return area;
-}
-
 WindowLayout layout_for(GtkWidget *window)
 {
-    const GdkRectangle area = work_area(gtk_widget_get_screen(window));
+    const GdkRectangle area = toolkit_work_area(window);
     return window_layout(text_scale(), area.width, area.height);
 }
 
@@ -217,7 +193,7 @@ void set_window_icon(GtkWindow *window)
         // Anything the loader cannot read, such as an SVG, the theme loads.
         if (icon == nullptr)
             icon = gtk_icon_info_load_icon(info, nullptr);
-        gtk_icon_info_free(info);
+        toolkit_icon_info_free(info);
         if (icon != nullptr)
             icons = g_list_append(icons, icon);
     }
@@ -249,8 +225,7 @@ GtkWidget *shown(GtkWidget *widget)
 void attach(GtkWidget *widget, guint column, guint row, GtkAttachOptions xoptions,
             GtkAttachOptions yoptions)
 {
-    gtk_table_attach(GTK_TABLE(table1), widget, column, column + 1, row, row + 1, xoptions,
-                     yoptions, 0, 0);
+    toolkit_table_attach(table1, widget, column, row, xoptions, yoptions);
 }
 
 void connect_button(GtkWidget *button, ButtonHandler pressed, ButtonHandler released)
@@ -263,28 +238,29 @@ void connect_button(GtkWidget *button, ButtonHandler pressed, ButtonHandler rele
 
 GtkWidget *create_window1()
 {
+    toolkit_prepare();
     window1 = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     const WindowLayout layout = layout_for(window1);
     gtk_widget_set_size_request(window1, layout.width, layout.height);
     gtk_window_set_title(GTK_WINDOW(window1), _("Osprine V1 (Linux)"));
     set_window_icon(GTK_WINDOW(window1));
 
-    vpaned1 = shown(gtk_vpaned_new());
+    vpaned1 = shown(toolkit_vpaned_new());
     gtk_container_add(GTK_CONTAINER(window1), vpaned1);
     gtk_paned_set_position(GTK_PANED(vpaned1), layout.pad_top);
 
-    vpaned2 = shown(gtk_vpaned_new());
+    vpaned2 = shown(toolkit_vpaned_new());
     gtk_paned_pack1(GTK_PANED(vpaned1), vpaned2, FALSE, TRUE);
     gtk_paned_set_position(GTK_PANED(vpaned2), layout.bar_bottom);
 
-    vpaned3 = shown(gtk_vpaned_new());
+    vpaned3 = shown(toolkit_vpaned_new());
     gtk_paned_pack1(GTK_PANED(vpaned2), vpaned3, FALSE, TRUE);
     gtk_paned_set_position(GTK_PANED(vpaned3), layout.banner);
 
     image9 = shown(create_pixmap(window1, kPicture));
     gtk_paned_pack1(GTK_PANED(vpaned3), image9, FALSE, TRUE);
 
-    hbox4 = shown(gtk_hbox_new(TRUE, 0));
+    hbox4 = shown(toolkit_hbox_new(TRUE, 0));
     gtk_paned_pack2(GTK_PANED(vpaned3), hbox4, TRUE, TRUE);
 
     entry_ip = shown(gtk_entry_new());
@@ -297,13 +273,13 @@ GtkWidget *create_window1()
         button_join, _("Connect to the typed address on port 9000; Enter in the address does "
                        "the same"));
 
-    alignment1 = shown(gtk_alignment_new(0.5, 0.5, 0, 0));
+    alignment1 = shown(toolkit_alignment_new(0.5, 0.5, 0, 0));
     gtk_container_add(GTK_CONTAINER(button_join), alignment1);
 
-    hbox5 = shown(gtk_hbox_new(FALSE, 2));
+    hbox5 = shown(toolkit_hbox_new(FALSE, 2));
     gtk_container_add(GTK_CONTAINER(alignment1), hbox5);
 
-    image8 = shown(gtk_image_new_from_stock("gtk-connect", GTK_ICON_SIZE_BUTTON));
+    image8 = shown(toolkit_image_new(LinkIcon::Connect, GTK_ICON_SIZE_BUTTON));
     gtk_box_pack_start(GTK_BOX(hbox5), image8, FALSE, FALSE, 0);
 
     label1 = shown(gtk_label_new_with_mnemonic(_("JOIN")));
@@ -312,7 +288,7 @@ GtkWidget *create_window1()
     image7 = shown(create_pixmap(window1, kPicture));
     gtk_paned_pack2(GTK_PANED(vpaned2), image7, TRUE, TRUE);
 
-    table1 = shown(gtk_table_new(3, 5, TRUE));
+    table1 = shown(toolkit_table_new(3, 5, TRUE));
     gtk_paned_pack2(GTK_PANED(vpaned1), table1, TRUE, TRUE);
     // The pad drives the way it looks: its left column drives left in every
     // language, also in those written from right to left.

@@ -14,7 +14,8 @@ std::string key(GdkEventType type, guint keyval)
 {
     GdkKeymapKey *keys = nullptr;
     gint n = 0;
-    gdk_keymap_get_entries_for_keyval(gdk_keymap_get_default(), keyval, &keys, &n);
+    gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval,
+                                      &keys, &n);
     GdkEvent *event = gdk_event_new(type);
     event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window1)));
     event->key.send_event = TRUE;
@@ -36,12 +37,12 @@ TEST(KeyHold, LooksPressedWhileHeldAndRepeatsNothing)
     show_and_lay_out();
     gtk_widget_grab_focus(button5);
     EXPECT_EQ(key(GDK_KEY_PRESS, GDK_KEY_Up), std::string(kAdvance) + "\n");
-    EXPECT_EQ(gtk_widget_get_state(button2), GTK_STATE_ACTIVE);
+    EXPECT_TRUE(looks_pressed(button2));
     // The key's auto-repeat.
     EXPECT_EQ(key(GDK_KEY_PRESS, GDK_KEY_Up), "");
     EXPECT_EQ(key(GDK_KEY_PRESS, GDK_KEY_Up), "");
     EXPECT_EQ(key(GDK_KEY_RELEASE, GDK_KEY_Up), std::string(kStop) + "\n");
-    EXPECT_NE(gtk_widget_get_state(button2), GTK_STATE_ACTIVE);
+    EXPECT_FALSE(looks_pressed(button2));
     EXPECT_EQ(key(GDK_KEY_RELEASE, GDK_KEY_Up), "");
 }
 
@@ -52,12 +53,12 @@ TEST(KeyHold, SpaceAndEnterHoldTheFocusedButtonAndNotTheEntry)
     for (guint keyval : {GDK_KEY_space, GDK_KEY_Return, GDK_KEY_KP_Enter}) {
         gtk_widget_grab_focus(button6);
         EXPECT_EQ(key(GDK_KEY_PRESS, keyval), std::string(kRight) + "\n");
-        EXPECT_EQ(gtk_widget_get_state(button6), GTK_STATE_ACTIVE);
+        EXPECT_TRUE(looks_pressed(button6));
         EXPECT_EQ(key(GDK_KEY_RELEASE, keyval), std::string(kStop) + "\n");
         // A corner looks pressed and sends nothing.
         gtk_widget_grab_focus(button9);
         EXPECT_EQ(key(GDK_KEY_PRESS, keyval), "");
-        EXPECT_EQ(gtk_widget_get_state(button9), GTK_STATE_ACTIVE);
+        EXPECT_TRUE(looks_pressed(button9));
         EXPECT_EQ(key(GDK_KEY_RELEASE, keyval), "");
     }
     // In the entry the keys are the entry's.
@@ -163,14 +164,12 @@ void expect_nothing_clipped()
 {
     // The bar is as tall as the entry and JOIN ask for.
     for (GtkWidget *widget : {entry_ip, button_join}) {
-        GtkRequisition wanted{};
-        gtk_widget_size_request(widget, &wanted);
+        const GtkRequisition wanted = wanted_size(widget);
         EXPECT_GE(allocation(widget).height, wanted.height) << gtk_widget_get_name(widget);
     }
     // JOIN's icon and label get all they ask for, inside the button.
     for (GtkWidget *widget : {image8, label1, hbox5}) {
-        GtkRequisition wanted{};
-        gtk_widget_size_request(widget, &wanted);
+        const GtkRequisition wanted = wanted_size(widget);
         EXPECT_GE(allocation(widget).width, wanted.width) << gtk_widget_get_name(widget);
         EXPECT_GE(allocation(widget).height, wanted.height) << gtk_widget_get_name(widget);
     }
@@ -188,8 +187,7 @@ void expect_nothing_clipped()
     // Every pad button lies wholly inside the window and gets its height.
     const GtkAllocation window = allocation(window1);
     for (GtkWidget *button : {button1, button8, button9}) {
-        GtkRequisition wanted{};
-        gtk_widget_size_request(button, &wanted);
+        const GtkRequisition wanted = wanted_size(button);
         EXPECT_LE(allocation(button).y + allocation(button).height, window.height);
         EXPECT_GE(allocation(button).height, wanted.height);
     }
@@ -201,9 +199,8 @@ void expect_nothing_clipped()
 TEST_P(HighResolution, NothingIsClipped)
 {
     const Resolution &r = GetParam();
-    gtk_settings_set_long_property(gtk_settings_get_default(), "gtk-xft-dpi",
-                                   static_cast<glong>(r.dpi) * 1024, "test");
-    gtk_settings_set_string_property(gtk_settings_get_default(), "gtk-font-name", r.font, "test");
+    g_object_set(gtk_settings_get_default(), "gtk-xft-dpi", static_cast<gint>(r.dpi * 1024),
+                 "gtk-font-name", r.font, nullptr);
     build_window();
     int width = 0, height = 0;
     gtk_widget_get_size_request(window1, &width, &height);
@@ -245,7 +242,7 @@ TEST(SmallScreen, At192DpiTheWholeWindowFitsAndNothingIsClipped)
     GdkDisplay *display = gdk_display_open(g_getenv("DISPLAY"));
     ASSERT_NE(display, nullptr);
     gdk_display_manager_set_default_display(gdk_display_manager_get(), display);
-    gtk_settings_set_long_property(gtk_settings_get_default(), "gtk-xft-dpi", 192L * 1024, "test");
+    g_object_set(gtk_settings_get_default(), "gtk-xft-dpi", gint{192 * 1024}, nullptr);
     build_window();
     int width = 0, height = 0;
     gtk_widget_get_size_request(window1, &width, &height);

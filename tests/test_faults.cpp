@@ -2,6 +2,7 @@
 // good, lose a console line or put a byte on the wire that should not be there.
 #include "end_to_end.h"
 
+#include <X11/keysym.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +21,28 @@ class NotAnAddress : public EndToEnd, public ::testing::WithParamInterface<BadTe
 TEST_P(NotAnAddress, FailsToConnectAndTheWindowStaysUsable)
 {
     const std::string text = GetParam().text.empty() ? address() : GetParam().text;
-    press_join(text);
+    // A long run of one letter is typed in part and doubled by copy and
+    // paste, as a person would: key by key it takes GTK 3's entry minutes.
+    std::size_t typed = text.size();
+    int doublings = 0;
+    while (typed > 1000 && typed % 2 == 0 && text.find_first_not_of(text[0]) == std::string::npos) {
+        typed /= 2;
+        doublings++;
+    }
+    x_.click(kEntryX, kBarY);
+    x_.type(text.substr(0, typed));
+    const auto with_control = [this](KeySym key) {
+        x_.key_down(XK_Control_L);
+        x_.key(key);
+        x_.key_up(XK_Control_L);
+    };
+    for (int i = 0; i < doublings; i++) {
+        with_control(XK_a);
+        with_control(XK_c);
+        x_.key(XK_End);
+        with_control(XK_v);
+    }
+    x_.click(kJoinX, kBarY);
     // Clicks given while JOIN waits are dropped.
     ASSERT_TRUE(client_->wait_for_output("Receive Message", 30s)) << client_->out();
     x_.click(kA.x, kA.y);

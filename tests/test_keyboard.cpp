@@ -38,9 +38,7 @@ class Keyboard : public EndToEnd {
     // Waits until the X server has repeated the held key `repeats` times.
     void wait_for_repeats(int repeats)
     {
-        int presses = 0;
-        ASSERT_TRUE(wait_until([&] { return (presses += x_.key_presses()) > repeats; }, 5s))
-            << "the server repeated the held key only " << presses - 1 << " times";
+        ASSERT_TRUE(x_.wait_for_repeats(repeats)) << "the server did not repeat the held key";
     }
 
     void key_up(const Peer &peer, KeySym key, std::size_t expect)

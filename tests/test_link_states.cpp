@@ -39,8 +39,7 @@ Shown shown()
 {
     Shown s;
     GtkEntry *entry = GTK_ENTRY(entry_ip);
-    const gchar *icon = gtk_entry_get_icon_stock(entry, GTK_ENTRY_ICON_SECONDARY);
-    s.icon = icon != nullptr ? icon : "";
+    s.icon = entry_icon(entry, GTK_ENTRY_ICON_SECONDARY);
     s.text = taken(gtk_entry_get_icon_tooltip_text(entry, GTK_ENTRY_ICON_SECONDARY));
     s.entry_tooltip = taken(gtk_widget_get_tooltip_text(entry_ip));
     const gchar *description = atk_object_get_description(gtk_widget_get_accessible(entry_ip));
@@ -123,8 +122,8 @@ TEST_P(Joined, ShowsWhatTheDeviceSaid)
     show_and_lay_out();
     Peer peer(address(), o.script);
     EXPECT_EQ(join(address()), header(address()) + reply_line(o.printed));
-    expect_after_join(shown(), "gtk-connect", "Joined " + address() + ". " + o.text,
-                      kTitle + " – " + address());
+    expect_after_join(shown(), toolkit_icon_name(LinkIcon::Connect),
+                      "Joined " + address() + ". " + o.text, kTitle + " – " + address());
     EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window1)), button5) << "the arrows do not drive";
 }
 
@@ -198,7 +197,8 @@ TEST_P(CouldNotJoin, SaysWhyAndThatJoinWorksOnce)
         f.how == Failure::How::NoSocket ? join_without_descriptors(typed) : join(typed);
     EXPECT_EQ(printed,
               header(typed) + (f.how == Failure::How::NoSocket ? "error. 1\n" : "") + kFailedJoin);
-    expect_after_join(shown(), "gtk-dialog-error", could_not(typed, f.reason), kTitle);
+    expect_after_join(shown(), toolkit_icon_name(LinkIcon::Error), could_not(typed, f.reason),
+                      kTitle);
     EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window1)), button5);
     if (anywhere != nullptr) {
         EXPECT_FALSE(anywhere->connected()) << typed << " was dialled";
@@ -248,7 +248,7 @@ TEST(LinkState, WhileJoiningTheWindowIsBusyAndTakesNoInput)
     join(address());
     look.join();
     const std::string text = "Joining " + address() + "…";
-    EXPECT_EQ(during.icon, "gtk-network");
+    EXPECT_EQ(during.icon, toolkit_icon_name(LinkIcon::Joining));
     EXPECT_EQ(during.text, text);
     EXPECT_EQ(during.entry_tooltip, text);
     EXPECT_EQ(during.description, text);
@@ -284,9 +284,11 @@ TEST_P(LinkLost, ShowsWithoutAnyPress)
     std::string printed;
     if (l.hold)
         printed = emit(button2, "pressed");
-    EXPECT_TRUE(pump_until([] { return shown().icon == "gtk-disconnect"; }, 5s)) << shown().text;
-    expect_after_join(shown(), "gtk-disconnect", lost(l.reason, l.script.reply),
-                      kTitle + " – " + address());
+    EXPECT_TRUE(
+        pump_until([] { return shown().icon == toolkit_icon_name(LinkIcon::Disconnect); }, 5s))
+        << shown().text;
+    expect_after_join(shown(), toolkit_icon_name(LinkIcon::Disconnect),
+                      lost(l.reason, l.script.reply), kTitle + " – " + address());
     if (l.hold)
         printed += emit(button2, "released");
     printed += tap(button4);
@@ -327,8 +329,8 @@ TEST(LinkState, AMebibyteAfterTheReplyChangesNothing)
     EXPECT_EQ(join(address()), header(address()) + reply_line(kReply));
     // Long enough for all of it to have come and gone.
     pump_until([] { return false; }, 1500ms);
-    expect_after_join(shown(), "gtk-connect", joined(std::string(kReply).substr(0, 19)),
-                      kTitle + " – " + address());
+    expect_after_join(shown(), toolkit_icon_name(LinkIcon::Connect),
+                      joined(std::string(kReply).substr(0, 19)), kTitle + " – " + address());
     std::string printed = tap(button2);
     EXPECT_EQ(printed, tap_lines(kAdvance));
     EXPECT_TRUE(peer.wait_for_bytes(kGreeting.size() + tap_bytes(kAdvance).size(), 5s));

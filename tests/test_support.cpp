@@ -2,6 +2,7 @@
 // action descriptions.
 #include "harness.h"
 #include "support.h"
+#include "toolkit_probe.h"
 
 #include <sys/stat.h>
 
@@ -107,7 +108,8 @@ TEST(PixmapPath, SubdirectoryWithTheNameCountsAsFound)
     WarningLog log;
     // The directory is handed to the image widget, which shows its broken-image icon.
     Owned image(create_pixmap(nullptr, name.c_str()));
-    EXPECT_EQ(gtk_image_get_storage_type(GTK_IMAGE(image.widget)), GTK_IMAGE_STOCK);
+    GtkIconSize size = GTK_ICON_SIZE_INVALID;
+    EXPECT_EQ(image_icon(GTK_IMAGE(image.widget), &size), kBrokenImageIcon);
     EXPECT_TRUE(log.messages().empty());
 }
 

@@ -78,9 +78,7 @@ class Suspend : public EndToEnd, public ::testing::WithParamInterface<Suspension
             break;
         case Holder::Key: {
             // The key's repeats, which the server sends for as long as it is held.
-            int presses = 0;
-            ASSERT_TRUE(wait_until([&] { return (presses += x_.key_presses()) > 5; }, 5s))
-                << "the server repeated the held key only " << presses - 1 << " times";
+            ASSERT_TRUE(x_.wait_for_repeats(5)) << "the server did not repeat the held key";
             x_.key_up(XK_Up);
             break;
         }

@@ -129,5 +129,5 @@ TEST(Help, WindowIconComesFromTheShippedThemeInTheSizesWindowManagersShow)
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(std::string(gtk_icon_info_get_filename(icon)),
               OSPRINE_BUILD_SHARE "/icons/hicolor/48x48/apps/" OSPRINE_APP_ID ".png");
-    gtk_icon_info_free(icon);
+    toolkit_icon_info_free(icon);
 }

@@ -17,7 +17,9 @@ struct Node {
     GtkWidget **parent;
 };
 
-// Creation order, kinds and parents.
+// Creation order, kinds and parents. GTK 3 deprecated some of the kinds,
+// which it still builds.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 const Node kTree[] = {
     {"window1", &window1, gtk_window_get_type, nullptr},
     {"vpaned1", &vpaned1, gtk_vpaned_get_type, &window1},
@@ -49,6 +51,7 @@ const Node kTree[] = {
     {"image5", &image5, gtk_image_get_type, &table1},
     {"image6", &image6, gtk_image_get_type, &table1},
 };
+G_GNUC_END_IGNORE_DEPRECATIONS
 
 struct Pane {
     GtkWidget **paned;
@@ -177,10 +180,8 @@ TEST(WindowTree, WindowAndConnectionBarSettings)
     EXPECT_FLOAT_EQ(xscale, 0.0F);
     EXPECT_FLOAT_EQ(yscale, 0.0F);
 
-    gchar *stock = nullptr;
     GtkIconSize size = GTK_ICON_SIZE_INVALID;
-    gtk_image_get_stock(GTK_IMAGE(image8), &stock, &size);
-    EXPECT_STREQ(stock, "gtk-connect");
+    EXPECT_EQ(image_icon(GTK_IMAGE(image8), &size), toolkit_icon_name(LinkIcon::Connect));
     EXPECT_EQ(size, GTK_ICON_SIZE_BUTTON);
 
     EXPECT_STREQ(gtk_label_get_label(GTK_LABEL(label1)), "JOIN");
@@ -258,12 +259,30 @@ TEST(Registry, ClimbFollowsMenusAndTheParentKey)
     g_object_unref(loose);
 }
 
+namespace {
+
+// The theme's handle between a pane's halves: 5 pixels in GTK+ 2's, 1 in
+// GTK 3's.
+int pane_handle()
+{
+    return allocation(table1).y - allocation(vpaned2).y - allocation(vpaned2).height;
+}
+
+// The bar keeps the design's height; GTK 3's panes give it at least what
+// the theme's entry asks for.
+int bar_height()
+{
+    const int designed = 100 - 66 - pane_handle();
+    return GTK_CHECK_VERSION(3, 0, 0) ? MAX(designed, wanted_size(hbox4).height) : designed;
+}
+
+} // namespace
+
 TEST(Layout, OpensAtExactly400By400WithEveryPictureShown)
 {
     build_window();
     // What the children ask for must fit, so that the pictures never push the window.
-    GtkRequisition natural{};
-    gtk_widget_size_request(vpaned1, &natural);
+    const GtkRequisition natural = wanted_size(vpaned1);
     EXPECT_LE(natural.width, 400);
     EXPECT_LE(natural.height, 400);
 
@@ -271,7 +290,7 @@ TEST(Layout, OpensAtExactly400By400WithEveryPictureShown)
     EXPECT_EQ(allocation(window1).width, 400);
     EXPECT_EQ(allocation(window1).height, 400);
     int width = 0, height = 0;
-    gdk_drawable_get_size(gtk_widget_get_window(window1), &width, &height);
+    window_size(gtk_widget_get_window(window1), &width, &height);
     EXPECT_EQ(width, 400);
     EXPECT_EQ(height, 400);
 
@@ -295,28 +314,29 @@ TEST(Layout, OpensAtExactly400By400WithEveryPictureShown)
     EXPECT_EQ(allocation(entry_ip).width, 200);
     EXPECT_EQ(allocation(button_join).x, 200);
     EXPECT_EQ(allocation(button_join).width, 200);
-    EXPECT_EQ(allocation(hbox4).y, 71);
-    EXPECT_EQ(allocation(hbox4).height, 29);
+    EXPECT_EQ(allocation(hbox4).y, 66 + pane_handle());
+    EXPECT_EQ(allocation(hbox4).height, bar_height());
 }
 
 TEST(Layout, PadReadsAsDesignedAndEachWidgetFillsItsCell)
 {
     build_window();
     show_and_lay_out();
-    // Five equal columns of 80 and three equal rows below the top 125 pixels.
-    const double row_height = 275.0 / 3;
+    // Five equal columns of 80 and three equal rows below the pane's handle.
+    const int top = 120 + pane_handle();
+    const double row_height = (400 - top) / 3.0;
     std::vector<std::vector<std::string>> seen(3, std::vector<std::string>(5, "(empty)"));
     GList *children = gtk_container_get_children(GTK_CONTAINER(table1));
     for (GList *c = children; c != nullptr; c = c->next) {
         auto *widget = static_cast<GtkWidget *>(c->data);
         const GtkAllocation a = allocation(widget);
         const int column = a.x / 80;
-        const int row = static_cast<int>((a.y - 125 + row_height / 2) / row_height);
+        const int row = static_cast<int>((a.y - top + row_height / 2) / row_height);
         ASSERT_TRUE(column >= 0 && column < 5 && row >= 0 && row < 3) << a.x << "," << a.y;
         SCOPED_TRACE(std::to_string(column) + "," + std::to_string(row));
         EXPECT_EQ(a.x, 80 * column);
         EXPECT_EQ(a.width, 80);
-        EXPECT_NEAR(a.y, 125 + row_height * row, 1.0);
+        EXPECT_NEAR(a.y, top + row_height * row, 1.0);
         EXPECT_NEAR(a.height, row_height, 1.0);
         EXPECT_EQ(seen[row][column], "(empty)") << "two widgets in one cell";
         seen[row][column] = GTK_IS_BUTTON(widget) ? gtk_button_get_label(GTK_BUTTON(widget)) : "";
@@ -333,9 +353,9 @@ TEST(Layout, AGrowingWindowGivesTheSpaceToThePad)
     ASSERT_TRUE(pump_until([] { return allocation(window1).height == 600; }));
     pump_pending();
     EXPECT_EQ(allocation(image9).height, 66);
-    EXPECT_EQ(allocation(hbox4).height, 29);
+    EXPECT_EQ(allocation(hbox4).height, bar_height());
     EXPECT_EQ(allocation(vpaned2).height, 120);
-    EXPECT_EQ(allocation(table1).height, 600 - 125);
+    EXPECT_EQ(allocation(table1).height, 600 - 120 - pane_handle());
     EXPECT_EQ(allocation(button2).width, 100);
 }
 

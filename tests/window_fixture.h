@@ -7,6 +7,8 @@
 #include "harness.h"
 #include "interface.h"
 #include "support.h"
+#include "toolkit.h"
+#include "toolkit_probe.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -36,10 +38,15 @@ inline void build_window(bool with_pictures = true)
     create_window1();
 }
 
+// A widget's place in the window: under GTK 3 a pane's halves have windows
+// of their own, which its allocation is relative to.
 inline GtkAllocation allocation(GtkWidget *widget)
 {
     GtkAllocation a{};
     gtk_widget_get_allocation(widget, &a);
+    GtkWidget *top = gtk_widget_get_toplevel(widget);
+    if (widget != top && gtk_widget_get_realized(widget))
+        gtk_widget_translate_coordinates(widget, top, 0, 0, &a.x, &a.y);
     return a;
 }
 

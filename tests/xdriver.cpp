@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtk/gtk.h>
 #include <stdexcept>
 #include <thread>
 
@@ -275,14 +277,31 @@ void XDriver::watch_keys()
     sync();
 }
 
-int XDriver::key_presses()
+bool XDriver::wait_for_repeats(int repeats)
 {
-    sync();
+#if GTK_CHECK_VERSION(3, 0, 0)
+    // GTK 3 takes keys as XInput 2 events, which keep them from every
+    // other client: the server's repeat rate tells when they have come.
+    unsigned delay = 0, interval = 0;
+    if (!XkbGetAutoRepeatRate(display_, XkbUseCoreKbd, &delay, &interval))
+        return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay + interval * (repeats + 1)));
+    return true;
+#else
     int presses = 0;
-    XEvent event;
-    while (XCheckTypedWindowEvent(display_, window_, KeyPress, &event))
-        presses++;
-    return presses;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        sync();
+        XEvent event;
+        while (XCheckTypedWindowEvent(display_, window_, KeyPress, &event))
+            presses++;
+        // The first is the press itself.
+        if (presses > repeats)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+#endif
 }
 
 void XDriver::font_dpi(int dpi)

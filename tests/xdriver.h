@@ -53,7 +53,9 @@ class XDriver {
     void auto_repeat(bool on);
     // Counts the key presses that reach the window from now on.
     void watch_keys();
-    int key_presses();
+    // Waits until the server has repeated the held key more than `repeats`
+    // times; false if it did not within 5 seconds.
+    bool wait_for_repeats(int repeats);
     // Asks the window to close, as a window manager's close button does.
     void close_window();
     // Waits until the window is no longer on the screen; false on time-out.

@@ -1,0 +1,490 @@
+#include "toolkit.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <glib-unix.h>
+
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+#if GTK_CHECK_VERSION(3, 0, 0)
+#include <gtk/gtk-a11y.h>
+#endif
+#if GTK_CHECK_VERSION(3, 0, 0) && defined(GDK_WINDOWING_WAYLAND)
+#include <gdk/gdkwayland.h>
+#define OSPRINE_WAYLAND 1
+#endif
+
+namespace {
+
+struct IconNames {
+    LinkIcon icon;
+    const char *stock_id;  // GTK+ 2
+    const char *icon_name; // GTK 3
+};
+
+constexpr IconNames kIcons[] = {
+    {LinkIcon::Connect, "gtk-connect", "network-wired"},
+    {LinkIcon::Disconnect, "gtk-disconnect", "network-wired-disconnected"},
+    // GTK 3's own name for the stock network image.
+    {LinkIcon::Joining, "gtk-network", "network-workgroup"},
+    {LinkIcon::Error, "gtk-dialog-error", "dialog-error"},
+};
+
+bool is_wayland(GdkDisplay *display)
+{
+#ifdef OSPRINE_WAYLAND
+    return display != nullptr && GDK_IS_WAYLAND_DISPLAY(display);
+#else
+    static_cast<void>(display);
+    return false;
+#endif
+}
+
+// X11: input that the server stamped before this moment is dropped; 0: none.
+guint32 dropped_until = 0;
+// Wayland: input is dropped until the marker, queued behind it, comes up.
+bool dropping_to_marker = false;
+
+bool is_input(const GdkEvent *event)
+{
+    switch (event->type) {
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+    case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+#if GTK_CHECK_VERSION(3, 0, 0)
+// A button's accessible with GTK+ 2's three actions, in its order: "click",
+// "press" and "release". Each is carried out when idle, as the toolkit's
+// own click is, so that a JOIN that blocks the window does not block the
+// assistive technology's call.
+struct ButtonAccessible {
+    GtkButtonAccessible parent;
+    gchar *descriptions[3];
+};
+
+struct ButtonAccessibleClass {
+    GtkButtonAccessibleClass parent_class;
+};
+
+constexpr const char *kActionNames[] = {"click", "press", "release"};
+constexpr gint kActions = G_N_ELEMENTS(kActionNames);
+constexpr gint kPress = 1, kRelease = 2;
+
+GType button_accessible_get_type();
+AtkActionIface *parent_action = nullptr;
+GObjectClass *accessible_parent_class = nullptr;
+
+ButtonAccessible *as_button_accessible(gpointer instance)
+{
+    return G_TYPE_CHECK_INSTANCE_CAST(instance, button_accessible_get_type(), ButtonAccessible);
+}
+
+struct PendingAction {
+    GtkWidget *button;
+    gint action;
+};
+
+gboolean carry_out(gpointer data)
+{
+    auto *pending = static_cast<PendingAction *>(data);
+    if (pending->action != kRelease)
+        g_signal_emit_by_name(pending->button, "pressed");
+    if (pending->action != kPress)
+        g_signal_emit_by_name(pending->button, "released");
+    g_object_unref(pending->button);
+    g_free(pending);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean do_action(AtkAction *action, gint i)
+{
+    GtkWidget *button = gtk_accessible_get_widget(GTK_ACCESSIBLE(action));
+    if (button == nullptr || i < 0 || i >= kActions || !gtk_widget_is_sensitive(button) ||
+        !gtk_widget_get_visible(button))
+        return FALSE;
+    auto *pending = g_new(PendingAction, 1);
+    *pending = {GTK_WIDGET(g_object_ref(button)), i};
+    g_idle_add(carry_out, pending);
+    return TRUE;
+}
+
+gint get_n_actions(AtkAction * /*action*/)
+{
+    return kActions;
+}
+
+const gchar *get_name(AtkAction * /*action*/, gint i)
+{
+    return i >= 0 && i < kActions ? kActionNames[i] : nullptr;
+}
+
+const gchar *get_description(AtkAction *action, gint i)
+{
+    return i >= 0 && i < kActions ? as_button_accessible(action)->descriptions[i] : nullptr;
+}
+
+gboolean set_description(AtkAction *action, gint i, const gchar *description)
+{
+    if (i < 0 || i >= kActions)
+        return FALSE;
+    ButtonAccessible *self = as_button_accessible(action);
+    g_free(self->descriptions[i]);
+    self->descriptions[i] = g_strdup(description);
+    return TRUE;
+}
+
+// A click keeps the toolkit's key binding, the mnemonic.
+const gchar *get_keybinding(AtkAction *action, gint i)
+{
+    return i == 0 && parent_action->get_keybinding != nullptr
+               ? parent_action->get_keybinding(action, 0)
+               : nullptr;
+}
+
+void init_action(gpointer iface, gpointer /*data*/)
+{
+    auto *action = static_cast<AtkActionIface *>(iface);
+    parent_action = static_cast<AtkActionIface *>(g_type_interface_peek_parent(action));
+    action->do_action = do_action;
+    action->get_n_actions = get_n_actions;
+    action->get_name = get_name;
+    action->get_description = get_description;
+    action->set_description = set_description;
+    action->get_keybinding = get_keybinding;
+}
+
+void finalize_accessible(GObject *object)
+{
+    for (gchar *description : as_button_accessible(object)->descriptions)
+        g_free(description);
+    accessible_parent_class->finalize(object);
+}
+
+void init_accessible_class(gpointer klass, gpointer /*data*/)
+{
+    accessible_parent_class = G_OBJECT_CLASS(g_type_class_peek_parent(klass));
+    G_OBJECT_CLASS(klass)->finalize = finalize_accessible;
+}
+
+GType button_accessible_get_type()
+{
+    static GType type = 0;
+    if (type == 0) {
+        type = g_type_register_static_simple(
+            GTK_TYPE_BUTTON_ACCESSIBLE, "OsprineButtonAccessible", sizeof(ButtonAccessibleClass),
+            init_accessible_class, sizeof(ButtonAccessible), nullptr, static_cast<GTypeFlags>(0));
+        const GInterfaceInfo action{init_action, nullptr, nullptr};
+        g_type_add_interface_static(type, ATK_TYPE_ACTION, &action);
+    }
+    return type;
+}
+
+// The link's icons, read while the program starts: GTK 3 would read each
+// file as it is first shown, and aborts when it cannot (with every
+// descriptor taken, as when JOIN could make no socket).
+GdkPixbuf *loaded_icons[G_N_ELEMENTS(kIcons)] = {};
+
+void load_icons()
+{
+    gint width = 16, height = 16;
+    gtk_icon_size_lookup(GTK_ICON_SIZE_MENU, &width, &height);
+    for (std::size_t i = 0; i < G_N_ELEMENTS(kIcons); i++) {
+        if (loaded_icons[i] != nullptr)
+            continue;
+        loaded_icons[i] =
+            gtk_icon_theme_load_icon(gtk_icon_theme_get_default(), kIcons[i].icon_name,
+                                     MIN(width, height), GTK_ICON_LOOKUP_FORCE_SIZE, nullptr);
+    }
+}
+
+GdkPixbuf *loaded_icon(LinkIcon icon)
+{
+    for (std::size_t i = 0; i < G_N_ELEMENTS(kIcons); i++)
+        if (kIcons[i].icon == icon)
+            return loaded_icons[i];
+    return nullptr;
+}
+
+gboolean on_display_gone(gint /*fd*/, GIOCondition /*condition*/, gpointer display)
+{
+    toolkit_display_lost(static_cast<GdkDisplay *>(display));
+}
+
+#ifdef GDK_WINDOWING_X11
+int on_x_connection_lost(Display * /*display*/)
+{
+    toolkit_display_lost(gdk_display_get_default());
+}
+#endif
+#endif
+
+} // namespace
+
+void toolkit_prepare()
+{
+#if GTK_CHECK_VERSION(3, 0, 0)
+    auto *button_class = static_cast<GtkWidgetClass *>(g_type_class_ref(GTK_TYPE_BUTTON));
+    gtk_widget_class_set_accessible_type(button_class, button_accessible_get_type());
+    g_type_class_unref(button_class);
+    load_icons();
+    // GTK 3 ends the program with _exit() when the display goes, which
+    // would leave a held direction moving: the end of the connection is
+    // seen here first, before the toolkit looks at it.
+    static bool watching = false;
+    GdkDisplay *display = gdk_display_get_default();
+    const int fd = toolkit_display_fd(display);
+    if (!watching && fd >= 0) {
+        watching = true;
+#ifdef GDK_WINDOWING_X11
+        // Xlib finds the end of its connection also when it writes.
+        if (GDK_IS_X11_DISPLAY(display))
+            XSetIOErrorHandler(on_x_connection_lost);
+#endif
+        g_unix_fd_add_full(G_PRIORITY_HIGH, fd, static_cast<GIOCondition>(G_IO_HUP | G_IO_ERR),
+                           on_display_gone, display, nullptr);
+    }
+#endif
+}
+
+const char *toolkit_icon_name(LinkIcon icon)
+{
+    for (const IconNames &names : kIcons)
+        if (names.icon == icon)
+            return GTK_CHECK_VERSION(3, 0, 0) ? names.icon_name : names.stock_id;
+    return nullptr;
+}
+
+// GTK 3 deprecated the calls below in favour of new layouts (boxes, grids,
+// CSS) and icon names; as long as they are supported, they build the same
+// window as under GTK+ 2. docs/hacking.md lists them.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+GtkWidget *toolkit_image_new(LinkIcon icon, GtkIconSize size)
+{
+#if GTK_CHECK_VERSION(3, 0, 0)
+    return gtk_image_new_from_icon_name(toolkit_icon_name(icon), size);
+#else
+    return gtk_image_new_from_stock(toolkit_icon_name(icon), size);
+#endif
+}
+
+void toolkit_entry_set_icon(GtkEntry *entry, GtkEntryIconPosition position, LinkIcon icon)
+{
+#if GTK_CHECK_VERSION(3, 0, 0)
+    GdkPixbuf *loaded = loaded_icon(icon);
+    if (loaded != nullptr)
+        gtk_entry_set_icon_from_pixbuf(entry, position, loaded);
+    else
+        gtk_entry_set_icon_from_icon_name(entry, position, toolkit_icon_name(icon));
+    // Which icon the picture is, for whoever reads the entry.
+    g_object_set_data(G_OBJECT(entry), kShownIconKey, const_cast<char *>(toolkit_icon_name(icon)));
+#else
+    gtk_entry_set_icon_from_stock(entry, position, toolkit_icon_name(icon));
+#endif
+}
+
+GtkWidget *toolkit_hbox_new(gboolean homogeneous, gint spacing)
+{
+    return gtk_hbox_new(homogeneous, spacing);
+}
+
+GtkWidget *toolkit_vbox_new(gboolean homogeneous, gint spacing)
+{
+    return gtk_vbox_new(homogeneous, spacing);
+}
+
+GtkWidget *toolkit_vpaned_new()
+{
+    return gtk_vpaned_new();
+}
+
+GtkWidget *toolkit_alignment_new(gfloat xalign, gfloat yalign, gfloat xscale, gfloat yscale)
+{
+    return gtk_alignment_new(xalign, yalign, xscale, yscale);
+}
+
+GtkWidget *toolkit_table_new(guint rows, guint columns, gboolean homogeneous)
+{
+    return gtk_table_new(rows, columns, homogeneous);
+}
+
+void toolkit_table_attach(GtkWidget *table, GtkWidget *child, guint column, guint row,
+                          GtkAttachOptions xoptions, GtkAttachOptions yoptions)
+{
+    gtk_table_attach(GTK_TABLE(table), child, column, column + 1, row, row + 1, xoptions, yoptions,
+                     0, 0);
+}
+
+void toolkit_show_pressed(GtkWidget *button, bool pressed)
+{
+#if GTK_CHECK_VERSION(3, 0, 0)
+    if (pressed)
+        gtk_widget_set_state_flags(button, GTK_STATE_FLAG_ACTIVE, FALSE);
+    else
+        gtk_widget_unset_state_flags(button, GTK_STATE_FLAG_ACTIVE);
+#else
+    gtk_widget_set_state(button, pressed ? GTK_STATE_ACTIVE : GTK_STATE_NORMAL);
+#endif
+}
+
+void toolkit_set_busy_cursor(GtkWidget *window, bool busy)
+{
+    GdkWindow *gdk_window = gtk_widget_get_window(window);
+    if (gdk_window == nullptr)
+        return;
+    GdkCursor *cursor =
+        busy ? gdk_cursor_new_for_display(gdk_window_get_display(gdk_window), GDK_WATCH) : nullptr;
+    gdk_window_set_cursor(gdk_window, cursor);
+    if (cursor == nullptr)
+        return;
+#if GTK_CHECK_VERSION(3, 0, 0)
+    g_object_unref(cursor);
+#else
+    gdk_cursor_unref(cursor);
+#endif
+}
+
+void toolkit_paint_now(GtkWidget *window)
+{
+    gdk_window_process_all_updates();
+    gdk_display_flush(gtk_widget_get_display(window));
+}
+
+GdkRectangle toolkit_work_area(GtkWidget *window)
+{
+    GdkRectangle area{};
+#if GTK_CHECK_VERSION(3, 0, 0)
+    GdkDisplay *display = gtk_widget_get_display(window);
+    GdkWindow *gdk_window = gtk_widget_get_window(window);
+    GdkMonitor *monitor = gdk_window != nullptr
+                              ? gdk_display_get_monitor_at_window(display, gdk_window)
+                              : gdk_display_get_primary_monitor(display);
+    // Wayland names no primary monitor.
+    if (monitor == nullptr)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (monitor != nullptr)
+        gdk_monitor_get_workarea(monitor, &area);
+#else
+    GdkScreen *screen = gtk_widget_get_screen(window);
+    gdk_screen_get_monitor_geometry(screen, gdk_screen_get_primary_monitor(screen), &area);
+    GdkAtom type = GDK_NONE;
+    gint format = 0, length = 0;
+    guchar *data = nullptr;
+    if (gdk_property_get(gdk_screen_get_root_window(screen),
+                         gdk_atom_intern_static_string("_NET_WORKAREA"),
+                         gdk_atom_intern_static_string("CARDINAL"), 0, 4 * sizeof(long), FALSE,
+                         &type, &format, &length, &data) &&
+        format == 32 && length >= static_cast<gint>(4 * sizeof(long))) {
+        const auto *values = reinterpret_cast<const long *>(data);
+        const GdkRectangle desk{static_cast<int>(values[0]), static_cast<int>(values[1]),
+                                static_cast<int>(values[2]), static_cast<int>(values[3])};
+        GdkRectangle both{};
+        if (gdk_rectangle_intersect(&area, &desk, &both))
+            area = both;
+    }
+    g_free(data);
+#endif
+    return area;
+}
+
+gint toolkit_screen_width(GtkWidget *widget)
+{
+#if GTK_CHECK_VERSION(3, 0, 0)
+    return toolkit_work_area(gtk_widget_get_toplevel(widget)).width;
+#else
+    return gdk_screen_get_width(gtk_widget_get_screen(widget));
+#endif
+}
+
+void toolkit_icon_info_free(GtkIconInfo *info)
+{
+#if GTK_CHECK_VERSION(3, 0, 0)
+    g_object_unref(info);
+#else
+    gtk_icon_info_free(info);
+#endif
+}
+
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+int toolkit_display_fd(GdkDisplay *display)
+{
+    if (display == nullptr)
+        return -1;
+#ifdef OSPRINE_WAYLAND
+    if (is_wayland(display))
+        return wl_display_get_fd(gdk_wayland_display_get_wl_display(display));
+#endif
+#if GTK_CHECK_VERSION(3, 0, 0)
+    if (!GDK_IS_X11_DISPLAY(display))
+        return -1;
+    return ConnectionNumber(gdk_x11_display_get_xdisplay(display));
+#else
+    return ConnectionNumber(GDK_DISPLAY_XDISPLAY(display));
+#endif
+}
+
+void toolkit_display_lost(GdkDisplay *display)
+{
+    // Reported with the error of the connection's end, in the toolkit's
+    // words; exit() lets go of what is held.
+    errno = EPIPE;
+#if GTK_CHECK_VERSION(3, 0, 0)
+    if (is_wayland(display))
+        g_message("Error reading events from display: %s", g_strerror(errno));
+    else
+        g_message("The application '%s' lost its connection to the display %s;\n"
+                  "most likely the X server was shut down or you killed/destroyed\n"
+                  "the application.\n",
+                  g_get_prgname(), gdk_display_get_name(display));
+#else
+    gdk_display_sync(display);
+#endif
+    exit(EXIT_FAILURE);
+}
+
+bool toolkit_reports_minimised(GdkDisplay *display)
+{
+    return !is_wayland(display);
+}
+
+void toolkit_drop_input_until_now(GtkWidget *window)
+{
+    GdkWindow *gdk_window = gtk_widget_get_window(window);
+    if (gdk_window == nullptr)
+        return;
+    GdkDisplay *display = gdk_window_get_display(gdk_window);
+    if (!is_wayland(display)) {
+        dropped_until = gdk_x11_get_server_time(gdk_window);
+        return;
+    }
+    // A round trip: whatever the compositor sent before it is queued now,
+    // and the marker goes behind it.
+    gdk_display_sync(display);
+    GdkEvent *marker = gdk_event_new(GDK_NOTHING);
+    marker->any.window = GDK_WINDOW(g_object_ref(gdk_window));
+    marker->any.send_event = TRUE;
+    gdk_event_put(marker);
+    gdk_event_free(marker);
+    dropping_to_marker = true;
+}
+
+bool toolkit_input_dropped(const GdkEvent *event)
+{
+    if (dropping_to_marker && event->type == GDK_NOTHING && event->any.send_event) {
+        dropping_to_marker = false;
+        return true;
+    }
+    if (!is_input(event))
+        return false;
+    return dropping_to_marker || gdk_event_get_time(event) < dropped_until;
+}

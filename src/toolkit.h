@@ -1,0 +1,70 @@
+#ifndef OSPRINE_TOOLKIT_H
+#define OSPRINE_TOOLKIT_H
+
+// Where GTK+ 2 and GTK 3, or X11 and Wayland, differ, the program calls
+// these; every other call is the same under both toolkits.
+
+#include <gtk/gtk.h>
+
+#if GTK_CHECK_VERSION(3, 0, 0)
+// "destroy" is a widget's signal.
+using DestroyedObject = GtkWidget;
+#else
+using DestroyedObject = GtkObject;
+#endif
+
+// The icons of JOIN and of the link's states: GTK+ 2's stock images, and
+// under GTK 3, whose themes dropped them, the closest icons of the theme.
+enum class LinkIcon { Connect, Disconnect, Joining, Error };
+
+const char *toolkit_icon_name(LinkIcon icon);
+GtkWidget *toolkit_image_new(LinkIcon icon, GtkIconSize size);
+// Under GTK 3 the entry's data under this key names the icon it shows.
+constexpr const char *kShownIconKey = "osprine-shown-icon";
+void toolkit_entry_set_icon(GtkEntry *entry, GtkEntryIconPosition position, LinkIcon icon);
+
+// Called before the window is built: under GTK 3 buttons get back the
+// accessible "press" and "release" actions that GTK+ 2's have, so that
+// assistive technology can hold a direction.
+void toolkit_prepare();
+
+// The window's containers, as GTK+ 2 names them.
+GtkWidget *toolkit_hbox_new(gboolean homogeneous, gint spacing);
+GtkWidget *toolkit_vbox_new(gboolean homogeneous, gint spacing);
+GtkWidget *toolkit_vpaned_new();
+GtkWidget *toolkit_alignment_new(gfloat xalign, gfloat yalign, gfloat xscale, gfloat yscale);
+GtkWidget *toolkit_table_new(guint rows, guint columns, gboolean homogeneous);
+void toolkit_table_attach(GtkWidget *table, GtkWidget *child, guint column, guint row,
+                          GtkAttachOptions xoptions, GtkAttachOptions yoptions);
+
+// A button looks pressed, as under the pointer, or not.
+void toolkit_show_pressed(GtkWidget *button, bool pressed);
+
+void toolkit_set_busy_cursor(GtkWidget *window, bool busy);
+
+// Paints what changed and sends it, before the window blocks.
+void toolkit_paint_now(GtkWidget *window);
+
+// The part of the monitor that windows may take.
+GdkRectangle toolkit_work_area(GtkWidget *window);
+// The width a popup may take at most.
+gint toolkit_screen_width(GtkWidget *widget);
+
+void toolkit_icon_info_free(GtkIconInfo *info);
+
+// The display server's connection, watched while JOIN blocks the window.
+int toolkit_display_fd(GdkDisplay *display);
+// Reports the lost connection as the toolkit does, and ends the program.
+[[noreturn]] void toolkit_display_lost(GdkDisplay *display);
+
+// Only X11 tells a program that its window was minimised; under Wayland
+// losing the focus must stand for it.
+bool toolkit_reports_minimised(GdkDisplay *display);
+
+// Input given until now is dropped: the events that have reached the
+// program or are still on their way to it. Returns at once; each event
+// passes through toolkit_input_dropped before the toolkit sees it.
+void toolkit_drop_input_until_now(GtkWidget *window);
+bool toolkit_input_dropped(const GdkEvent *event);
+
+#endif

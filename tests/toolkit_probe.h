@@ -1,0 +1,82 @@
+// What the tests read off widgets, where GTK+ 2 and GTK 3 name it apart.
+#ifndef OSPRINE_TESTS_TOOLKIT_PROBE_H
+#define OSPRINE_TESTS_TOOLKIT_PROBE_H
+
+#include "toolkit.h"
+
+#include <gtk/gtk.h>
+#include <string>
+
+namespace osprine_test {
+
+// What an image shows for a file that does not decode.
+constexpr const char *kBrokenImageIcon =
+    GTK_CHECK_VERSION(3, 0, 0) ? "image-missing" : "gtk-missing-image";
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+// The name of the icon an entry shows at position: a stock id under GTK+ 2.
+inline std::string entry_icon(GtkEntry *entry, GtkEntryIconPosition position)
+{
+#if GTK_CHECK_VERSION(3, 0, 0)
+    // The program shows the link's icons as it read them at start.
+    const auto *icon =
+        static_cast<const gchar *>(g_object_get_data(G_OBJECT(entry), kShownIconKey));
+    if (icon == nullptr)
+        icon = gtk_entry_get_icon_name(entry, position);
+#else
+    const gchar *icon = gtk_entry_get_icon_stock(entry, position);
+#endif
+    return icon != nullptr ? icon : "";
+}
+
+// The name of the icon an image shows, and its size.
+inline std::string image_icon(GtkImage *image, GtkIconSize *size)
+{
+    const gchar *icon = nullptr;
+#if GTK_CHECK_VERSION(3, 0, 0)
+    gtk_image_get_icon_name(image, &icon, size);
+#else
+    gchar *stock = nullptr;
+    gtk_image_get_stock(image, &stock, size);
+    icon = stock;
+#endif
+    return icon != nullptr ? icon : "";
+}
+
+// The size a widget asks for at least.
+inline GtkRequisition wanted_size(GtkWidget *widget)
+{
+    GtkRequisition wanted{};
+#if GTK_CHECK_VERSION(3, 0, 0)
+    gtk_widget_get_preferred_size(widget, &wanted, nullptr);
+#else
+    gtk_widget_size_request(widget, &wanted);
+#endif
+    return wanted;
+}
+
+inline bool looks_pressed(GtkWidget *widget)
+{
+#if GTK_CHECK_VERSION(3, 0, 0)
+    return (gtk_widget_get_state_flags(widget) & GTK_STATE_FLAG_ACTIVE) != 0;
+#else
+    return gtk_widget_get_state(widget) == GTK_STATE_ACTIVE;
+#endif
+}
+
+inline void window_size(GdkWindow *window, int *width, int *height)
+{
+#if GTK_CHECK_VERSION(3, 0, 0)
+    *width = gdk_window_get_width(window);
+    *height = gdk_window_get_height(window);
+#else
+    gdk_drawable_get_size(window, width, height);
+#endif
+}
+
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+} // namespace osprine_test
+
+#endif
