@@ -22,6 +22,7 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -204,12 +205,12 @@ XvfbServer::XvfbServer(const std::string &screen)
     setenv("DISPLAY", (":" + display).c_str(), 1);
 }
 
-XvfbServer::~XvfbServer()
+DisplayServer::~DisplayServer()
 {
     kill_now();
 }
 
-void XvfbServer::kill_now()
+void DisplayServer::kill_now()
 {
     if (pid_ <= 0)
         return;
@@ -218,8 +219,94 @@ void XvfbServer::kill_now()
     pid_ = -1;
 }
 
+bool testing_on_wayland()
+{
+    return getenv("OSPRINE_TEST_WAYLAND") != nullptr;
+}
+
+SwayServer::SwayServer()
+{
+    char dir[] = "/tmp/osprine-sway-XXXXXX";
+    if (mkdtemp(dir) == nullptr)
+        throw std::runtime_error("mkdtemp");
+    runtime_dir_ = dir;
+    // sway refuses to run as root: it runs as nobody, owning its directory.
+    const bool as_nobody = geteuid() == 0;
+    constexpr uid_t kNobody = 65534;
+    if (as_nobody && chown(dir, kNobody, kNobody) != 0)
+        throw std::runtime_error("chown");
+    const std::string config = runtime_dir_ + "/config";
+    std::ofstream(config) << "xwayland disable\n"
+                             "output HEADLESS-1 resolution 1280x1024 position 0 0\n"
+                             "default_border none\n"
+                             "default_floating_border none\n"
+                             "for_window [app_id=\".*\"] floating enable, move position 0 0\n";
+    pid_ = fork();
+    if (pid_ < 0)
+        throw std::runtime_error("fork");
+    if (pid_ == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (as_nobody && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
+                          setuid(kNobody) != 0))
+            _exit(126);
+        // After the change of user, which clears it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
+        setenv("HOME", runtime_dir_.c_str(), 1);
+        setenv("WLR_BACKENDS", "headless", 1);
+        setenv("WLR_RENDERER", "pixman", 1);
+        setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
+        execlp("sway", "sway", "-c", config.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    // Ready once both its sockets are there.
+    std::string display, ipc;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((display.empty() || ipc.empty()) && std::chrono::steady_clock::now() < deadline) {
+        std::error_code error;
+        for (const auto &entry : std::filesystem::directory_iterator(runtime_dir_, error)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_socket(error) && name.rfind("wayland-", 0) == 0)
+                display = name;
+            else if (entry.is_socket(error) && name.rfind("sway-ipc.", 0) == 0)
+                ipc = entry.path().string();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (display.empty() || ipc.empty()) {
+        kill_now();
+        std::filesystem::remove_all(runtime_dir_);
+        throw std::runtime_error("sway did not start (is it installed?)");
+    }
+    // Under Wayland the toolkit reads the desktop's settings from GSettings:
+    // the same as a bare X server gives, 10-point Sans.
+    const std::string settings = runtime_dir_ + "/settings/glib-2.0/settings";
+    std::filesystem::create_directories(settings);
+    std::ofstream(settings + "/keyfile") << "[org/gnome/desktop/interface]\n"
+                                            "font-name='Sans 10'\n";
+    setenv("XDG_CONFIG_HOME", (runtime_dir_ + "/settings").c_str(), 1);
+    setenv("GSETTINGS_BACKEND", "keyfile", 1);
+    unsetenv("DISPLAY");
+    setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
+    setenv("WAYLAND_DISPLAY", display.c_str(), 1);
+    setenv("SWAYSOCK", ipc.c_str(), 1);
+    setenv("GDK_BACKEND", "wayland", 1);
+}
+
+SwayServer::~SwayServer()
+{
+    kill_now();
+    std::error_code error;
+    std::filesystem::remove_all(runtime_dir_, error);
+}
+
 namespace {
-XvfbServer *the_server = nullptr;
+DisplayServer *the_server = nullptr;
 } // namespace
 
 void kill_x_server()
@@ -233,7 +320,10 @@ void XvfbEnvironment::SetUp()
     refuse_more_than_one_test();
     fail_on_toolkit_complaints();
     use_program_data(init_toolkit_);
-    server_ = std::make_unique<XvfbServer>();
+    if (testing_on_wayland())
+        server_ = std::make_unique<SwayServer>();
+    else
+        server_ = std::make_unique<XvfbServer>();
     the_server = server_.get();
     if (init_toolkit_) {
         ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "cannot open the display";

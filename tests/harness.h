@@ -35,27 +35,52 @@ bool testing_installed_program();
 // Tests in process test the build's own code, with the build tree's data.
 void use_program_data(bool in_process = false);
 
-// An Xvfb server on a free display, with DISPLAY pointing at it for this
-// process and its children, until destroyed. Throws if it cannot start
-// within ten seconds.
-class XvfbServer {
+// A display server of the test's own, killed when destroyed.
+class DisplayServer {
   public:
-    explicit XvfbServer(const std::string &screen = "1280x1024x24");
-    ~XvfbServer();
-    XvfbServer(const XvfbServer &) = delete;
-    XvfbServer &operator=(const XvfbServer &) = delete;
+    DisplayServer() = default;
+    virtual ~DisplayServer();
+    DisplayServer(const DisplayServer &) = delete;
+    DisplayServer &operator=(const DisplayServer &) = delete;
     void kill_now();
 
-  private:
+  protected:
     int pid_ = -1;
 };
 
-// Kills this test process's X server, as a log-out or a dropped session
-// does. Nothing of this process may talk to the display afterwards.
+// An Xvfb server on a free display, with DISPLAY pointing at it for this
+// process and its children, until destroyed. Throws if it cannot start
+// within ten seconds.
+class XvfbServer : public DisplayServer {
+  public:
+    explicit XvfbServer(const std::string &screen = "1280x1024x24");
+};
+
+// Whether this test process runs its programs on a Wayland compositor
+// (OSPRINE_TEST_WAYLAND set) rather than on an X server.
+bool testing_on_wayland();
+
+// sway, headless and without a GPU, as an unprivileged user (it refuses to
+// run as root), in a runtime directory of its own: WAYLAND_DISPLAY,
+// XDG_RUNTIME_DIR and SWAYSOCK point at it and GDK_BACKEND is wayland for
+// this process and its children, which see no X display. Its windows float
+// at the size they ask for. Throws if it cannot start within ten seconds.
+class SwayServer : public DisplayServer {
+  public:
+    SwayServer();
+    ~SwayServer() override;
+
+  private:
+    std::string runtime_dir_;
+};
+
+// Kills this test process's display server, as a log-out or a dropped
+// session does. Nothing of this process may talk to the display afterwards.
 void kill_x_server();
 
-// A private X server for a test process, started only when tests run, so
-// that listing them needs no display.
+// A private display server for a test process (Xvfb, or sway when testing
+// on Wayland), started only when tests run, so that listing them needs no
+// display.
 class XvfbEnvironment : public ::testing::Environment {
   public:
     explicit XvfbEnvironment(bool init_toolkit) : init_toolkit_(init_toolkit) {}
@@ -64,7 +89,7 @@ class XvfbEnvironment : public ::testing::Environment {
 
   private:
     bool init_toolkit_;
-    std::unique_ptr<XvfbServer> server_;
+    std::unique_ptr<DisplayServer> server_;
 };
 
 // Diverts a file descriptor (standard output or error) into a temporary file

@@ -238,6 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
 // banner give way first.
 TEST(SmallScreen, At192DpiTheWholeWindowFitsAndNothingIsClipped)
 {
+    if (testing_on_wayland())
+        GTEST_SKIP() << "the small screen is an X server of the test's own";
     XvfbServer small("1024x768x24");
     GdkDisplay *display = gdk_display_open(g_getenv("DISPLAY"));
     ASSERT_NE(display, nullptr);
