@@ -531,6 +531,13 @@ gboolean on_window1_key_press_event(GtkWidget * /*widget*/, GdkEventKey *event,
     GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(window1));
     Direction direction = direction_of_key(event->keyval);
     GtkWidget *button = nullptr;
+    // Enter in the entry joins by the key's value, which the toolkit's key
+    // bindings look up in a keymap that Wayland's virtual keyboards (on
+    // screen, remote desktops) change under them.
+    if (focus == entry_ip && event->keyval != GDK_KEY_space && is_activating_key(event->keyval)) {
+        gtk_widget_activate(entry_ip);
+        return TRUE;
+    }
     if (direction != Direction::Nowhere) {
         // In the entry, Left and Right move the cursor; Up and Down would
         // move the focus to the pad, where the next one would drive: they
@@ -580,7 +587,18 @@ gboolean on_window1_focus_out_event(GtkWidget * /*widget*/, GdkEventFocus * /*ev
     // key's release: let go of what it holds.
     key_code = 0;
     release_key_button();
-    drive_release_all(Reason::FocusLost);
+    // Where nothing says that the window was minimised (Wayland), losing
+    // the focus must stand for it.
+    drive_release_all(toolkit_reports_minimised(gtk_widget_get_display(window1)) ? Reason::FocusLost
+                                                                                 : Reason::Hidden);
+    return FALSE;
+}
+
+gboolean on_window1_focus_in_event(GtkWidget * /*widget*/, GdkEventFocus * /*event*/,
+                                   gpointer /*user_data*/)
+{
+    if (!toolkit_reports_minimised(gtk_widget_get_display(window1)))
+        drive_shown();
     return FALSE;
 }
 

@@ -51,6 +51,8 @@ gboolean on_window1_key_release_event(GtkWidget *widget, GdkEventKey *event, gpo
 // window loses the focus (a key's hold), is hidden, minimised or closed (any
 // hold, and gamepads drive nothing until it is shown again).
 gboolean on_window1_focus_out_event(GtkWidget *widget, GdkEventFocus *event, gpointer user_data);
+// Under Wayland, getting the focus back stands for being shown again.
+gboolean on_window1_focus_in_event(GtkWidget *widget, GdkEventFocus *event, gpointer user_data);
 gboolean on_window1_window_state_event(GtkWidget *widget, GdkEventWindowState *event,
                                        gpointer user_data);
 void on_window1_unmap(GtkWidget *widget, gpointer user_data);

@@ -321,6 +321,7 @@ GtkWidget *create_window1()
     g_signal_connect(window1, "key-release-event", G_CALLBACK(on_window1_key_release_event),
                      nullptr);
     g_signal_connect(window1, "focus-out-event", G_CALLBACK(on_window1_focus_out_event), nullptr);
+    g_signal_connect(window1, "focus-in-event", G_CALLBACK(on_window1_focus_in_event), nullptr);
     g_signal_connect(window1, "window-state-event", G_CALLBACK(on_window1_window_state_event),
                      nullptr);
     g_signal_connect(window1, "unmap", G_CALLBACK(on_window1_unmap), nullptr);
