@@ -3,9 +3,10 @@
 # and checks it: the two are identical byte for byte, it holds exactly the
 # files the build installs, its program is hardened and reads its data under
 # /usr, and lintian reports nothing at all, even with --pedantic -I.
-#   check_package.sh SOURCE_DIR WORK_DIR
+#   check_package.sh SOURCE_DIR WORK_DIR GTK_VERSION
 set -euo pipefail
 src=$1 work=$2
+export OSPRINE_GTK=$3
 rm -rf "$work"
 # A test installs nothing: the maintainer checks found every tool.
 export OSPRINE_NO_DEPS=1
@@ -27,7 +28,9 @@ if [ "$found" != "$expected" ]; then
 fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
-grep -q 'libgtk2.0-0' <<<"$depends" || fail "no dependency on GTK+ 2: $depends"
+toolkit=libgtk2.0-0
+[ "$OSPRINE_GTK" = 2 ] || toolkit=libgtk-3-0
+grep -q "$toolkit" <<<"$depends" || fail "no dependency on $toolkit: $depends"
 grep -q 'libstdc++' <<<"$depends" && fail "the program needs no C++ runtime: $depends"
 
 dpkg-deb -x "$deb" "$work/root"

@@ -71,6 +71,8 @@ TEST(KeyHold, SpaceAndEnterHoldTheFocusedButtonAndNotTheEntry)
 struct LetGo : NamedCase {
     void (*happen)();
     bool pointer_too; // whether a pointer hold is let go as well
+    // Under Wayland, where losing the focus stands for being minimised.
+    bool pointer_too_on_wayland;
 };
 
 class LettingGo : public ::testing::TestWithParam<LetGo> {};
@@ -94,7 +96,8 @@ TEST_P(LettingGo, SendsTheHeldDirectionsStop)
     EXPECT_EQ(emit(button2, "pressed"), std::string(kAdvance) + "\n");
     Capture again(1);
     l.happen();
-    EXPECT_EQ(again.take(), l.pointer_too ? std::string(kStop) + "\n" : "");
+    const bool pointer_too = testing_on_wayland() ? l.pointer_too_on_wayland : l.pointer_too;
+    EXPECT_EQ(again.take(), pointer_too ? std::string(kStop) + "\n" : "");
 }
 
 void lose_focus()
@@ -124,9 +127,9 @@ void hide()
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, LettingGo,
-                         ::testing::Values(LetGo{"FocusLost", lose_focus, false},
-                                           LetGo{"Minimised", minimise, true},
-                                           LetGo{"Hidden", hide, true}),
+                         ::testing::Values(LetGo{"FocusLost", lose_focus, false, true},
+                                           LetGo{"Minimised", minimise, true, true},
+                                           LetGo{"Hidden", hide, true, true}),
                          CaseName());
 
 // In a language written from right to left the toolkit mirrors windows; the
