@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <gtk/gtk.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -22,7 +23,6 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
-#include <grp.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -249,8 +249,8 @@ SwayServer::SwayServer()
         dup2(null, 0);
         dup2(null, 1);
         dup2(null, 2);
-        if (as_nobody && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 ||
-                          setuid(kNobody) != 0))
+        if (as_nobody &&
+            (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
             _exit(126);
         // After the change of user, which clears it.
         prctl(PR_SET_PDEATHSIG, SIGTERM);

@@ -243,6 +243,7 @@ TEST(SmallScreen, At192DpiTheWholeWindowFitsAndNothingIsClipped)
 {
     if (testing_on_wayland())
         GTEST_SKIP() << "the small screen is an X server of the test's own";
+    // cppcheck-suppress unreadVariable ; it serves the test as long as it lives
     XvfbServer small("1024x768x24");
     GdkDisplay *display = gdk_display_open(g_getenv("DISPLAY"));
     ASSERT_NE(display, nullptr);
