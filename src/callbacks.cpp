@@ -237,6 +237,7 @@ void end_of_wait()
         toolkit_drop_input_until_now(window1);
         gdk_event_handler_set(drop_input_given_while_joining, nullptr, nullptr);
     }
+    drive_joined();
     gamepad_skip_pending();
 }
 

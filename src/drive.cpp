@@ -27,7 +27,7 @@ constexpr DirectionInfo kDirections[] = {
 Direction held = Direction::Nowhere;
 Holder holder{Source::Button, nullptr};
 
-bool hidden = false, suspended = false;
+bool hidden = false, suspended = false, joining = false;
 unsigned gamepads_returned = 0;
 
 bool same(const Holder &a, const Holder &b)
@@ -100,7 +100,7 @@ Direction direction_of_push(int across, int along)
 
 void drive_press(Direction direction, Holder by)
 {
-    if (direction == Direction::Nowhere ||
+    if (direction == Direction::Nowhere || joining ||
         (by.source == Source::Gamepad && !drive_takes_gamepads()))
         return;
     if (held == direction) {
@@ -141,6 +141,8 @@ void drive_release_all(Reason reason)
         let_go(false);
         return;
     case Reason::Joining:
+        joining = true;
+        break;
     case Reason::Ending:
         break;
     }
@@ -159,6 +161,11 @@ void drive_resumed()
     if (suspended && !hidden)
         gamepads_returned++;
     suspended = false;
+}
+
+void drive_joined()
+{
+    joining = false;
 }
 
 bool drive_takes_gamepads()

@@ -44,7 +44,8 @@ void drive_release(Direction direction, Holder by);
 
 // Why what holds a direction has to let go of it, whatever it is.
 enum class Reason {
-    Joining,   // JOIN begins, before there is a link: the stop is printed only
+    Joining,   // JOIN begins, before there is a link: the stop is printed only, and
+               // nothing drives until drive_joined()
     FocusLost, // the window lost the keyboard: a key's hold only
     Hidden,    // minimised, hidden or closed: gamepads drive nothing until shown
     Suspended, // the program stops (Ctrl-Z): gamepads drive nothing until it goes on
@@ -56,6 +57,8 @@ void drive_release_all(Reason reason);
 // count again, once what each holds has been let go.
 void drive_shown();
 void drive_resumed();
+// JOIN's wait is over: input drives again.
+void drive_joined();
 
 // Whether gamepads may drive now; and a count that grows each time they
 // come back, after which what a pad holds counts only once let go.

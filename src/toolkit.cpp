@@ -62,6 +62,24 @@ bool is_input(const GdkEvent *event)
 }
 
 #if GTK_CHECK_VERSION(3, 0, 0)
+void note_painted(GdkFrameClock * /*clock*/, gpointer painted)
+{
+    *static_cast<bool *>(painted) = true;
+}
+
+void drop_every_input(GdkEvent *event, gpointer /*data*/)
+{
+    if (!is_input(event))
+        gtk_main_do_event(event);
+}
+
+void pass_event(GdkEvent *event, gpointer /*data*/)
+{
+    gtk_main_do_event(event);
+}
+#endif
+
+#if GTK_CHECK_VERSION(3, 0, 0)
 // A button's accessible with GTK+ 2's three actions, in its order: "click",
 // "press" and "release". Each is carried out when idle, as the toolkit's
 // own click is, so that a JOIN that blocks the window does not block the
@@ -355,8 +373,40 @@ void toolkit_set_busy_cursor(GtkWidget *window, bool busy)
 
 void toolkit_paint_now(GtkWidget *window)
 {
+#if GTK_CHECK_VERSION(3, 0, 0)
+    // The theme's transitions would show the first of their frames only: the
+    // window must look as it is for the whole wait.
+    GtkSettings *settings = gtk_settings_get_default();
+    gboolean animations = FALSE;
+    g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
+    g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
+#endif
     gdk_window_process_all_updates();
-    gdk_display_flush(gtk_widget_get_display(window));
+    GdkDisplay *display = gtk_widget_get_display(window);
+#if GTK_CHECK_VERSION(3, 0, 0)
+    // A Wayland compositor shows only frames committed, which GTK 3 does as
+    // its frame clock paints, in the main loop: it runs until the frame is
+    // out, input dropped (it was given as JOIN began) and nothing driving.
+    GdkWindow *gdk_window = gtk_widget_get_window(window);
+    if (is_wayland(display) && gdk_window != nullptr) {
+        GdkFrameClock *clock = gdk_window_get_frame_clock(gdk_window);
+        bool painted = false;
+        const gulong handler =
+            g_signal_connect(clock, "after-paint", G_CALLBACK(note_painted), &painted);
+        gtk_widget_queue_draw(window);
+        gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+        gdk_event_handler_set(drop_every_input, nullptr, nullptr);
+        constexpr gint64 kLongestFrameUs = 500000;
+        const gint64 deadline = g_get_monotonic_time() + kLongestFrameUs;
+        while (!painted && g_get_monotonic_time() < deadline)
+            if (!g_main_context_iteration(nullptr, FALSE))
+                g_usleep(1000);
+        g_signal_handler_disconnect(clock, handler);
+        gdk_event_handler_set(pass_event, nullptr, nullptr);
+    }
+    g_object_set(settings, "gtk-enable-animations", animations, nullptr);
+#endif
+    gdk_display_flush(display);
 }
 
 GdkRectangle toolkit_work_area(GtkWidget *window)
