@@ -55,6 +55,13 @@ bool is_input(const GdkEvent *event)
     case GDK_BUTTON_RELEASE:
     case GDK_KEY_PRESS:
     case GDK_KEY_RELEASE:
+#if GTK_CHECK_VERSION(3, 0, 0)
+    // A touch screen presses the pad as a pointer does.
+    case GDK_TOUCH_BEGIN:
+    case GDK_TOUCH_UPDATE:
+    case GDK_TOUCH_END:
+    case GDK_TOUCH_CANCEL:
+#endif
         return true;
     default:
         return false;
