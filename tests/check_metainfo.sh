@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# The metainfo the build made passes AppStream's pedantic validation, and
+# The metainfo the build made passes AppStream's pedantic validation, with
+# its network checks, warning of nothing; names its translations; and
 # carries each shipped language for its summary, description and every
 # release's notes.
 #   check_metainfo.sh METAINFO LANGUAGE...
 set -euo pipefail
 metainfo=$1
 shift
-appstreamcli validate --pedantic --no-net "$metainfo"
+report=$(appstreamcli validate --pedantic "$metainfo") || { echo "$report"; exit 1; }
 status=0
+# E: errors, W: warnings; I: and P: are advice.
+if grep -E '^[EW]:' <<<"$report"; then status=1; fi
+grep -q '<translation type="gettext">osprine</translation>' "$metainfo" ||
+  { echo "no gettext translation domain"; status=1; }
 releases=$(grep -c '<release ' "$metainfo")
 for lang in "$@"; do
   grep -q "<summary xml:lang=\"$lang\">" "$metainfo" || { echo "no $lang summary"; status=1; }

@@ -47,8 +47,8 @@ fortified=$(grep -v '__stack_chk_fail' <<<"$symbols" | grep '_chk@' || true)
 [ -n "$fortified" ] || fail "no fortified calls"
 
 # The installed tree as a whole: desktop entry, metainfo and icon together.
-appstreamcli validate-tree --pedantic --no-net "$work/root" >/dev/null ||
-  fail "$(appstreamcli validate-tree --pedantic --no-net "$work/root")"
+appstreamcli validate-tree --pedantic "$work/root" >/dev/null ||
+  fail "$(appstreamcli validate-tree --pedantic "$work/root")"
 
 report=$(lintian --pedantic -I "$deb" 2>&1 | grep -v '^running with root privileges' || true)
 [ -z "$report" ] || fail "lintian reports: $report"
