@@ -228,9 +228,9 @@ void drop_input_given_while_joining(GdkEvent *event, gpointer /*data*/)
         gtk_main_do_event(event);
 }
 
-// The wait is over, before anything says so: what the X server stamped
-// until now was given during the wait, and what the gamepads did meanwhile
-// is read and dropped.
+// The wait is over, before anything says so: what the display server has
+// sent until now was given during the wait, and what the gamepads did
+// meanwhile is read and dropped.
 void end_of_wait()
 {
     if (gtk_widget_get_window(window1) != nullptr) {
