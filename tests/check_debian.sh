@@ -51,10 +51,12 @@ osprine ($version-1) unstable; urgency=medium
 
  -- $contact  $date
 EOF
-# The suite's own end-to-end tests against the staged install, and the
-# program's functional tests: what ctest runs in a tests-on build.
+# With the tests on, dh_auto_test runs ctest: the program's behaviour and
+# the install check.
 cat >"$tree/debian/rules" <<EOF
 #!/usr/bin/make -f
+export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+
 %:
 	dh \$@ --buildsystem=cmake
 
@@ -62,6 +64,8 @@ override_dh_auto_configure:
 	dh_auto_configure -- -DBUILD_TESTING=ON -DOSPRINE_GTK=$gtk
 EOF
 chmod +x "$tree/debian/rules"
+# A package of a check's own closes no request for packaging.
+echo 'osprine: initial-upload-closes-no-bugs' >"$tree/debian/osprine.lintian-overrides"
 
 (cd "$tree" && dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1 ||
   { tail -n 80 "$work/build.log"; echo "dpkg-buildpackage failed"; exit 1; }
