@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <glib-unix.h>
+#include <poll.h>
 
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
@@ -239,9 +239,50 @@ GdkPixbuf *loaded_icon(LinkIcon icon)
     return nullptr;
 }
 
-gboolean on_display_gone(gint /*fd*/, GIOCondition /*condition*/, gpointer display)
+// Watches the display server's connection for its end. Its prepare runs
+// before the toolkit's event source gets to flush or read (a source of
+// higher priority that is ready keeps lower ones from being prepared), which
+// under GTK 3 end the program with _exit() when they find the end first.
+struct DisplayWatch {
+    GSource source;
+    int fd;
+    GdkDisplay *display;
+};
+
+bool hung_up(int fd)
 {
-    toolkit_display_lost(static_cast<GdkDisplay *>(display));
+    pollfd ready{fd, 0, 0};
+    return poll(&ready, 1, 0) == 1 && (ready.revents & (POLLHUP | POLLERR)) != 0;
+}
+
+gboolean watch_prepare(GSource *source, gint *timeout)
+{
+    *timeout = -1;
+    return hung_up(reinterpret_cast<DisplayWatch *>(source)->fd);
+}
+
+gboolean watch_check(GSource *source)
+{
+    return hung_up(reinterpret_cast<DisplayWatch *>(source)->fd);
+}
+
+gboolean watch_dispatch(GSource *source, GSourceFunc /*callback*/, gpointer /*data*/)
+{
+    toolkit_display_lost(reinterpret_cast<DisplayWatch *>(source)->display);
+}
+
+GSourceFuncs watch_funcs = {watch_prepare, watch_check, watch_dispatch, nullptr, nullptr, nullptr};
+
+void watch_display(GdkDisplay *display, int fd)
+{
+    GSource *source = g_source_new(&watch_funcs, sizeof(DisplayWatch));
+    auto *watch = reinterpret_cast<DisplayWatch *>(source);
+    watch->fd = fd;
+    watch->display = display;
+    g_source_add_unix_fd(source, fd, static_cast<GIOCondition>(G_IO_HUP | G_IO_ERR));
+    g_source_set_priority(source, G_PRIORITY_HIGH);
+    g_source_attach(source, nullptr);
+    g_source_unref(source);
 }
 
 #ifdef GDK_WINDOWING_X11
@@ -260,6 +301,11 @@ void toolkit_prepare()
     auto *button_class = static_cast<GtkWidgetClass *>(g_type_class_ref(GTK_TYPE_BUTTON));
     gtk_widget_class_set_accessible_type(button_class, button_accessible_get_type());
     g_type_class_unref(button_class);
+    // No animations, as under GTK+ 2: GTK 3 holds input back while it draws
+    // a frame, and the theme's transitions (a button lit up under the
+    // pointer) kept it drawing, so that a press reached the wire 9 ms late.
+    // A state change also shows at once, as JOIN's wait needs.
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
     load_icons();
     // GTK 3 ends the program with _exit() when the display goes, which
     // would leave a held direction moving: the end of the connection is
@@ -274,8 +320,7 @@ void toolkit_prepare()
         if (GDK_IS_X11_DISPLAY(display))
             XSetIOErrorHandler(on_x_connection_lost);
 #endif
-        g_unix_fd_add_full(G_PRIORITY_HIGH, fd, static_cast<GIOCondition>(G_IO_HUP | G_IO_ERR),
-                           on_display_gone, display, nullptr);
+        watch_display(display, fd);
     }
 #endif
 }
@@ -380,22 +425,14 @@ void toolkit_set_busy_cursor(GtkWidget *window, bool busy)
 
 void toolkit_paint_now(GtkWidget *window)
 {
-#if GTK_CHECK_VERSION(3, 0, 0)
-    // The theme's transitions would show the first of their frames only: the
-    // window must look as it is for the whole wait.
-    GtkSettings *settings = gtk_settings_get_default();
-    gboolean animations = FALSE;
-    g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
-    g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
-#endif
-    gdk_window_process_all_updates();
     GdkDisplay *display = gtk_widget_get_display(window);
 #if GTK_CHECK_VERSION(3, 0, 0)
-    // A Wayland compositor shows only frames committed, which GTK 3 does as
-    // its frame clock paints, in the main loop: it runs until the frame is
-    // out, input dropped (it was given as JOIN began) and nothing driving.
+    // GTK 3 brings styles up to date, lays out, draws and (under Wayland)
+    // commits a frame as its frame clock runs, in the main loop: it runs
+    // until the frame is out, input dropped (it was given as JOIN began)
+    // and nothing driving.
     GdkWindow *gdk_window = gtk_widget_get_window(window);
-    if (is_wayland(display) && gdk_window != nullptr) {
+    if (gdk_window != nullptr) {
         GdkFrameClock *clock = gdk_window_get_frame_clock(gdk_window);
         bool painted = false;
         const gulong handler =
@@ -411,7 +448,8 @@ void toolkit_paint_now(GtkWidget *window)
         g_signal_handler_disconnect(clock, handler);
         gdk_event_handler_set(pass_event, nullptr, nullptr);
     }
-    g_object_set(settings, "gtk-enable-animations", animations, nullptr);
+#else
+    gdk_window_process_all_updates();
 #endif
     gdk_display_flush(display);
 }

@@ -215,8 +215,8 @@ TEST_F(OnWayland, LosingTheCompositorWhileAKeyHoldsStopsTheDevice)
     ASSERT_NE(status, -1) << "the program outlived its compositor";
     EXPECT_TRUE(WIFEXITED(status)) << status;
     EXPECT_TRUE(peer.wait_for_close(5s));
-    EXPECT_EQ(stream(peer), tap_bytes(kAdvance));
-    EXPECT_NE(client_->err().find("Error reading events from display"), std::string::npos)
-        << client_->err();
+    EXPECT_EQ(stream(peer), tap_bytes(kAdvance)) << client_->err();
+    // Whichever of reading, flushing and dispatching found it first.
+    EXPECT_NE(client_->err().find("display: Broken pipe"), std::string::npos) << client_->err();
     expect_console(header(address()) + reply_line(kReply) + tap_lines(kAdvance));
 }
