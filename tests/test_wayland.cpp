@@ -75,9 +75,11 @@ class OnWayland : public ::testing::Test {
 
     void TearDown() override
     {
-        kill(keyboard_, SIGKILL);
-        waitpid(keyboard_, nullptr, 0);
-        if (!stderr_may_hold_output_) {
+        if (keyboard_ > 0) {
+            kill(keyboard_, SIGKILL);
+            waitpid(keyboard_, nullptr, 0);
+        }
+        if (client_ != nullptr && !stderr_may_hold_output_) {
             EXPECT_EQ(client_->err(), "") << "the program wrote to its standard error";
         }
     }
