@@ -301,10 +301,10 @@ void toolkit_prepare()
     auto *button_class = static_cast<GtkWidgetClass *>(g_type_class_ref(GTK_TYPE_BUTTON));
     gtk_widget_class_set_accessible_type(button_class, button_accessible_get_type());
     g_type_class_unref(button_class);
-    // No animations, as under GTK+ 2: GTK 3 holds input back while it draws
-    // a frame, and the theme's transitions (a button lit up under the
-    // pointer) kept it drawing, so that a press reached the wire 9 ms late.
-    // A state change also shows at once, as JOIN's wait needs.
+    // No animations, as under GTK+ 2: each state shows at once (JOIN's wait
+    // has time for one frame), and the theme's transitions would keep GTK 3
+    // drawing for a quarter of a second after every change, holding input
+    // back while each frame is drawn.
     g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
     load_icons();
     // GTK 3 ends the program with _exit() when the display goes, which
