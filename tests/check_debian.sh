@@ -17,8 +17,12 @@ tar -xJf "$archive" -C "$work"
 tree=$work/osprine-$version
 [ ! -e "$tree/debian" ] || { echo "the release holds a debian/ of its own"; exit 1; }
 
-toolkit=libgtk2.0-dev accessibility=libgail-common
-[ "$gtk" = 2 ] || toolkit="libgtk-3-dev, adwaita-icon-theme" accessibility=
+# What the build and its tests need on each toolkit: GTK+ 2's accessibility
+# module; GTK 3's icons and, for the Wayland tests, a compositor, a virtual
+# keyboard and the desktop's schema.
+toolkit="libgtk2.0-dev, libgail-common"
+[ "$gtk" = 2 ] ||
+  toolkit="libgtk-3-dev, adwaita-icon-theme, librsvg2-common, sway, wtype, gsettings-desktop-schemas"
 contact=$(sed -n 's/^Upstream-Contact: //p' "$src/data/copyright")
 mkdir -p "$tree/debian/source"
 echo '3.0 (quilt)' >"$tree/debian/source/format"
@@ -28,9 +32,10 @@ Source: osprine
 Section: misc
 Priority: optional
 Maintainer: $contact
-Build-Depends: debhelper-compat (= 13), cmake, pkg-config, gettext, $toolkit, libevdev-dev,
- libgtest-dev, libxtst-dev, xvfb, xfonts-base, ${accessibility:+$accessibility, }python3, tmux,
- sway, wtype, gtk-update-icon-cache, desktop-file-utils
+Build-Depends: debhelper-compat (= 13), cmake, pkg-config, gettext, libevdev-dev,
+ $toolkit,
+ libgtest-dev, libxtst-dev, xvfb, xfonts-base, python3, tmux, gtk-update-icon-cache,
+ desktop-file-utils
 Standards-Version: 4.6.2
 Rules-Requires-Root: no
 
