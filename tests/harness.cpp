@@ -445,6 +445,19 @@ std::string TempDir::write(const std::string &name, const std::string &contents)
     return file;
 }
 
+std::string output_of(const std::string &command)
+{
+    std::string text;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return text;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
+        text.append(buf, n);
+    pclose(pipe);
+    return text;
+}
+
 std::string read_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);

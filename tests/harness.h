@@ -145,6 +145,9 @@ class TempDir {
 
 std::string read_file(const std::string &path);
 
+// Runs a shell command of the test's own making; what it printed.
+std::string output_of(const std::string &command);
+
 // Polls until done() holds; false on time-out.
 bool wait_until(const std::function<bool()> &done, std::chrono::milliseconds timeout = 5s);
 

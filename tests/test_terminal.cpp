@@ -7,20 +7,6 @@ using namespace osprine_test;
 
 namespace {
 
-// Runs a shell command; what it printed.
-std::string output_of(const std::string &command)
-{
-    std::string text;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return text;
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
-        text.append(buf, n);
-    pclose(pipe);
-    return text;
-}
-
 // The program in a terminal of its own: a tmux session on a private socket.
 class InATerminal : public EndToEnd {
   protected:

@@ -21,36 +21,22 @@ using namespace osprine_test;
 
 namespace {
 
-// Runs a command of the test's own making; what it printed.
-std::string run(const std::string &command)
-{
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
 // Keys through a new virtual keyboard. Each call makes one, and the
 // compositor loses a key sent at once: a pause of 300 ms comes first.
 void wtype(const std::string &arguments)
 {
-    run("wtype -s 300 " + arguments);
+    output_of("wtype -s 300 " + arguments);
 }
 
 bool has_window(pid_t pid)
 {
-    return run("swaymsg -t get_tree").find("\"pid\": " + std::to_string(pid) + ",") !=
+    return output_of("swaymsg -t get_tree").find("\"pid\": " + std::to_string(pid) + ",") !=
            std::string::npos;
 }
 
 void focus(pid_t pid)
 {
-    run("swaymsg '[pid=" + std::to_string(pid) + "] focus' >/dev/null");
+    output_of("swaymsg '[pid=" + std::to_string(pid) + "] focus' >/dev/null");
 }
 
 class OnWayland : public ::testing::Test {
