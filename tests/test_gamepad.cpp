@@ -338,6 +338,7 @@ TEST_F(Gamepad, MinimisedMeansHandsOffLosingTheFocusDoesNot)
     other.frame({{EV_ABS, ABS_HAT0Y, 0}});
     ASSERT_TRUE(pad.read_by_program() && other.read_by_program());
     x_.restore();
+    ASSERT_TRUE(x_.ping()) << "the program did not answer";
     // Shown again with the stick still pushed right: nothing, until it is
     // let go and pushed again.
     pad.frame({{EV_ABS, ABS_X, kMax - 5}});

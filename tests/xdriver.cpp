@@ -355,6 +355,40 @@ void XDriver::restore()
     sync();
 }
 
+bool XDriver::ping()
+{
+    const Window root = DefaultRootWindow(display_);
+    const Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(display_, "_NET_WM_PING", False);
+    // The answer goes to the root window, as to a window manager.
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, root, &attributes);
+    XSelectInput(display_, root, attributes.your_event_mask | SubstructureNotifyMask);
+    static long serial = 0;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(ping);
+    event.xclient.data.l[1] = ++serial;
+    event.xclient.data.l[2] = static_cast<long>(window_);
+    XSendEvent(display_, window_, False, NoEventMask, &event);
+    sync();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        XEvent answer;
+        while (XCheckTypedWindowEvent(display_, root, ClientMessage, &answer))
+            if (answer.xclient.message_type == protocols &&
+                answer.xclient.data.l[0] == static_cast<long>(ping) &&
+                answer.xclient.data.l[1] == serial)
+                return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        sync();
+    }
+    return false;
+}
+
 void XDriver::close_window()
 {
     XEvent event{};

@@ -49,6 +49,10 @@ class XDriver {
     void minimise();
     // Maps it again, as a window manager does when it is restored.
     void restore();
+    // Pings the program as a window manager does (_NET_WM_PING) and waits
+    // for its answer: the toolkit has taken every event the server sent it
+    // before, such as the window's mapping. False after 5 seconds.
+    bool ping();
     // Whether held keys repeat, for every program on the server.
     void auto_repeat(bool on);
     // Counts the key presses that reach the window from now on.
