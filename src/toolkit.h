@@ -23,9 +23,11 @@ GtkWidget *toolkit_image_new(LinkIcon icon, GtkIconSize size);
 constexpr const char *kShownIconKey = "osprine-shown-icon";
 void toolkit_entry_set_icon(GtkEntry *entry, GtkEntryIconPosition position, LinkIcon icon);
 
-// Called before the window is built: under GTK 3 buttons get back the
+// Called before the window is built. Under GTK 3: buttons get back the
 // accessible "press" and "release" actions that GTK+ 2's have, so that
-// assistive technology can hold a direction.
+// assistive technology can hold a direction; the theme's animations are
+// off; the link's icons are read; and the display's end is watched, so
+// that a held direction still stops when it goes.
 void toolkit_prepare();
 
 // The window's containers, as GTK+ 2 names them.
