@@ -4,6 +4,9 @@
 #include "drive.h"
 #include "gamepad.h"
 #include "interface.h"
+#include "keyboard.h"
+#include "keys.h"
+#include "link.h"
 #include "osprine_protocol.h"
 #include "signals.h"
 #include "toolkit.h"
@@ -161,37 +164,6 @@ void lose_link(const char *reason)
                                     link_address, reason));
 }
 
-// Writes fail quietly: a dead link must neither raise SIGPIPE nor be retried;
-// the window says it is lost.
-void write_link(const char *bytes)
-{
-    // Before JOIN sock is 0, standard input: never the link.
-    if (sock <= 0)
-        return;
-    if (send(sock, bytes, strlen(bytes), MSG_NOSIGNAL) < 0)
-        lose_link(g_strerror(errno));
-}
-
-// The device closed or reset the link, or sent more after its reply: what
-// it sends is read and dropped, so that nothing can fill up or stall.
-gboolean on_link_event(GIOChannel * /*channel*/, GIOCondition /*condition*/, gpointer /*data*/)
-{
-    char dropped[65536];
-    const ssize_t n = recv(sock, dropped, sizeof dropped, MSG_DONTWAIT);
-    if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EINTR)))
-        return link_up ? TRUE : FALSE;
-    lose_link(n == 0 ? _("the device closed it") : g_strerror(errno));
-    return FALSE;
-}
-
-void watch_link()
-{
-    GIOChannel *channel = g_io_channel_unix_new(sock);
-    g_io_add_watch(channel, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_link_event,
-                   nullptr);
-    g_io_channel_unref(channel);
-}
-
 void set_pad_sensitive(gboolean sensitive)
 {
     GList *children = gtk_container_get_children(GTK_CONTAINER(table1));
@@ -273,23 +245,20 @@ gchar *reply_for_the_window(const char *reply)
 
 void show_joined(const char *reply)
 {
-    link_up = true;
-    if (reply != nullptr) {
-        gchar *text = reply_for_the_window(reply);
+    gchar *text = reply != nullptr ? reply_for_the_window(reply) : nullptr;
+    // Lost already, it says so instead.
+    if (link_up)
         show_link(LinkIcon::Connect,
-                  g_strdup_printf(_("Joined %s. The device replied: %s"), link_address, text));
-        if (text[0] != '\0')
-            device_reply = text;
-        else
-            g_free(text);
-    } else {
-        show_link(LinkIcon::Connect,
-                  g_strdup_printf(_("Joined %s. The device sent no reply."), link_address));
-    }
+                  text != nullptr
+                      ? g_strdup_printf(_("Joined %s. The device replied: %s"), link_address, text)
+                      : g_strdup_printf(_("Joined %s. The device sent no reply."), link_address));
+    if (text != nullptr && text[0] != '\0')
+        device_reply = text;
+    else
+        g_free(text);
     gchar *title = g_strdup_printf("%s – %s", _("Osprine V1 (Linux)"), link_address);
     gtk_window_set_title(GTK_WINDOW(window1), title);
     g_free(title);
-    watch_link();
 }
 
 void show_failed(const char *reason)
@@ -299,41 +268,39 @@ void show_failed(const char *reason)
                               link_address, reason));
 }
 
-// The key that is down, and what it holds: a direction, or JOIN or a pad
-// button that drives nothing, pressed by Space or Enter as the pointer would.
-guint16 key_code = 0;
-Direction key_direction = Direction::Nowhere;
-GtkWidget *key_button = nullptr;
+constexpr Holder kByPointer{Source::Pointer, 0};
 
-Holder key_holder(guint16 code)
+// What the keys land on.
+KeyFocus key_focus()
 {
-    return {Source::Key, GUINT_TO_POINTER(code)};
+    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(window1));
+    if (focus != nullptr && focus == entry_ip)
+        return {KeyFocus::Kind::Entry, focus, Direction::Nowhere};
+    // The pad's buttons are the only widgets in its table that take the focus.
+    if (focus != nullptr && (focus == button_join || gtk_widget_get_parent(focus) == table1))
+        return {KeyFocus::Kind::Button, focus, pad_direction(focus)};
+    return {KeyFocus::Kind::Other, focus, Direction::Nowhere};
 }
 
-// The button lets go as under the pointer: gtk_button_released() is
-// deprecated (and hidden under GTK_DISABLE_DEPRECATED); emitting the signal
-// by name is what it does.
-void release_key_button()
+// A key or a pad holding a direction makes its button look pressed, as the
+// pointer does.
+void show_held(Direction direction, Source source, bool held)
 {
-    GtkWidget *button = key_button;
-    key_button = nullptr;
-    if (button != nullptr)
-        g_signal_emit_by_name(button, "released");
+    GtkWidget *button = pad_button(direction);
+    if (button != nullptr && source != Source::Pointer)
+        toolkit_show_pressed(button, held);
 }
 
-// The pad's buttons are the only widgets in its table that take the focus.
-bool is_pad_button(GtkWidget *widget)
-{
-    return widget != nullptr && gtk_widget_get_parent(widget) == table1;
-}
+const DriveFrontEnd kFrontEnd{show_held, gamepad_return};
 
-bool is_activating_key(guint keyval)
+// Another client took the keyboard, or gave it back.
+void on_keyboard_taken(bool grabbed)
 {
-    return keyval == GDK_KEY_space || keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter ||
-           keyval == GDK_KEY_ISO_Enter;
+    if (grabbed)
+        keys_lost();
+    else
+        keys_regained(keyboard_key_is_down);
 }
-
-constexpr Holder kByButtons{Source::Button, nullptr};
 
 // Addresses that name no single device: why each is refused.
 struct RefusedRange {
@@ -350,6 +317,12 @@ constexpr RefusedRange kRefusedRanges[] = {
 };
 
 } // namespace
+
+void callbacks_attach(GtkWidget *window)
+{
+    drive_set_front_end(&kFrontEnd);
+    keyboard_watch_grabs(window, on_keyboard_taken);
+}
 
 const char *refused_address(const char *text, in_addr *address)
 {
@@ -414,7 +387,10 @@ int connect_device(int socket_error, const char *refused, in_addr address)
 // on Linux; that is no reply, so the greeting is what gets printed.
 ssize_t greet(bool linked)
 {
-    write_link(message);
+    // Before JOIN sock is 0, standard input: never the link. A dead link
+    // fails quietly, without SIGPIPE.
+    if (sock > 0)
+        static_cast<void>(send(sock, message, strlen(message), MSG_NOSIGNAL));
     const ssize_t n =
         linked ? read_bounded(sock, message, sizeof message - 1, kReplyTimeoutMs) : -1;
     if (n >= 0)
@@ -439,8 +415,8 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
         return;
     // Nothing can be let go while the pad waits insensitive; the stop of a
     // direction held before JOIN is printed only.
-    release_key_button();
-    drive_release_all(Reason::Joining);
+    keys_lost();
+    drive_join_begins();
     flag_master = 1;
 
     const gchar *entry_text = gtk_entry_get_text(GTK_ENTRY(get_edit()));
@@ -453,6 +429,11 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
 
     const int error = connect_device(open_socket(), refused, address);
     const ssize_t n = greet(error == 0);
+    // Commands go out from the moment input drives again.
+    if (error == 0) {
+        link_up = true;
+        link_begin(sock, lose_link);
+    }
     // Whatever was given during the wait is dropped before the console says
     // that it is over, so that what comes after the reply line counts.
     end_of_wait();
@@ -474,11 +455,11 @@ void on_button1_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
 
 void on_button4_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    drive_press(Direction::Left, kByButtons);
+    drive_press(Direction::Left, kByPointer);
 }
 void on_button4_released(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    drive_release(Direction::Left, kByButtons);
+    drive_release(Direction::Left, kByPointer);
 }
 
 void on_button7_pressed(GtkButton * /*button*/, gpointer /*user_data*/) {}
@@ -486,11 +467,11 @@ void on_button7_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
 
 void on_button2_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    drive_press(Direction::Forward, kByButtons);
+    drive_press(Direction::Forward, kByPointer);
 }
 void on_button2_released(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    drive_release(Direction::Forward, kByButtons);
+    drive_release(Direction::Forward, kByPointer);
 }
 
 void on_button5_pressed(GtkButton * /*button*/, gpointer /*user_data*/) {}
@@ -498,11 +479,11 @@ void on_button5_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
 
 void on_button8_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    drive_press(Direction::Back, kByButtons);
+    drive_press(Direction::Back, kByPointer);
 }
 void on_button8_released(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    drive_release(Direction::Back, kByButtons);
+    drive_release(Direction::Back, kByPointer);
 }
 
 void on_button3_pressed(GtkButton * /*button*/, gpointer /*user_data*/) {}
@@ -510,11 +491,11 @@ void on_button3_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
 
 void on_button6_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    drive_press(Direction::Right, kByButtons);
+    drive_press(Direction::Right, kByPointer);
 }
 void on_button6_released(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    drive_release(Direction::Right, kByButtons);
+    drive_release(Direction::Right, kByPointer);
 }
 
 void on_button9_pressed(GtkButton * /*button*/, gpointer /*user_data*/) {}
@@ -529,77 +510,34 @@ void on_entry_ip_activate(GtkEntry * /*entry*/, gpointer /*user_data*/)
 gboolean on_window1_key_press_event(GtkWidget * /*widget*/, GdkEventKey *event,
                                     gpointer /*user_data*/)
 {
-    GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(window1));
-    Direction direction = direction_of_key(event->keyval);
-    GtkWidget *button = nullptr;
-    // Enter in the entry joins by the key's value, which the toolkit's key
-    // bindings look up in a keymap that Wayland's virtual keyboards (on
-    // screen, remote desktops) change under them.
-    if (focus == entry_ip && event->keyval != GDK_KEY_space && is_activating_key(event->keyval)) {
-        gtk_widget_activate(entry_ip);
-        return TRUE;
-    }
-    if (direction != Direction::Nowhere) {
-        // In the entry, Left and Right move the cursor; Up and Down would
-        // move the focus to the pad, where the next one would drive: they
-        // do nothing there.
-        if (focus == entry_ip)
-            return direction == Direction::Forward || direction == Direction::Back;
-    } else if (is_activating_key(event->keyval) && (focus == button_join || is_pad_button(focus))) {
-        direction = direction_of_button(focus);
-        if (direction == Direction::Nowhere)
-            button = focus;
-    } else {
-        return FALSE;
-    }
-    // The key's own auto-repeat presses nothing more, also once the pointer
-    // or a pad has taken over, or the program was stopped meanwhile.
-    if (event->hardware_keycode == key_code)
-        return TRUE;
-    release_key_button();
-    key_code = event->hardware_keycode;
-    key_direction = direction;
-    if (button != nullptr) {
-        key_button = button;
-        g_signal_emit_by_name(button, "pressed");
-        // Looks pressed while held, as under the pointer.
-        toolkit_show_pressed(button, true);
-    } else {
-        drive_press(direction, key_holder(key_code));
-    }
-    return TRUE;
+    return keys_press(event, key_focus());
 }
 
 gboolean on_window1_key_release_event(GtkWidget * /*widget*/, GdkEventKey *event,
                                       gpointer /*user_data*/)
 {
-    if (key_code == 0 || event->hardware_keycode != key_code)
-        return FALSE;
-    key_code = 0;
-    release_key_button();
-    drive_release(key_direction, key_holder(event->hardware_keycode));
-    return TRUE;
+    return keys_release(event);
 }
 
 gboolean on_window1_focus_out_event(GtkWidget * /*widget*/, GdkEventFocus * /*event*/,
                                     gpointer /*user_data*/)
 {
     // Keys pressed elsewhere never reach this window, nor may the held
-    // key's release: let go of what it holds.
-    key_code = 0;
-    release_key_button();
+    // key's release.
+    keys_lost();
     // Where nothing says that the window was minimised (Wayland), losing
     // the focus must stand for it.
-    drive_release_all(toolkit_reports_minimised(gtk_widget_get_display(window1)) ? Reason::FocusLost
-                                                                                 : Reason::Hidden);
+    if (!toolkit_reports_minimised(gtk_widget_get_display(window1)))
+        drive_hide();
     return FALSE;
 }
 
 gboolean on_window1_focus_in_event(GtkWidget * /*widget*/, GdkEventFocus * /*event*/,
                                    gpointer /*user_data*/)
 {
+    keys_regained(keyboard_key_is_down);
     if (!toolkit_reports_minimised(gtk_widget_get_display(window1)))
-        drive_shown();
+        drive_show();
     return FALSE;
 }
 
@@ -612,10 +550,11 @@ gboolean on_window1_window_state_event(GtkWidget * /*widget*/, GdkEventWindowSta
     if ((event->changed_mask & kHidden) == 0)
         return FALSE;
     if ((event->new_window_state & kHidden) != 0) {
-        release_key_button();
-        drive_release_all(Reason::Hidden);
+        keys_lost();
+        drive_hide();
     } else {
-        drive_shown();
+        keys_regained(keyboard_key_is_down);
+        drive_show();
     }
     return FALSE;
 }
@@ -624,8 +563,8 @@ gboolean on_window1_window_state_event(GtkWidget * /*widget*/, GdkEventWindowSta
 // direction's stop goes out before the program ends.
 void on_window1_unmap(GtkWidget * /*widget*/, gpointer /*user_data*/)
 {
-    release_key_button();
-    drive_release_all(Reason::Hidden);
+    keys_lost();
+    drive_hide();
 }
 
 gboolean on_entry_ip_query_tooltip(GtkWidget *widget, gint /*x*/, gint /*y*/,

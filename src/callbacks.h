@@ -12,6 +12,11 @@ extern int sock;
 // 0 until the first JOIN press, then 1: JOIN works once per run.
 extern int flag_master;
 
+// The window's part in driving: a held direction shows on its button, and
+// the keyboard's loss to another client lets go. Called once the window
+// exists.
+void callbacks_attach(GtkWidget *window);
+
 // One text, one machine: four decimal parts without leading zeros, and
 // nothing else but white space around them, naming one device. inet_addr
 // would also take octal and hexadecimal parts, fewer parts and trailing

@@ -1,67 +1,71 @@
 #include "drive.h"
 
-#include "callbacks.h"
 #include "console.h"
-#include "interface.h"
+#include "link.h"
 #include "osprine_protocol.h"
-#include "toolkit.h"
 
 #include <gdk/gdkkeysyms.h>
-#include <sys/socket.h>
-
-#include <cstring>
 
 namespace {
 
 // clang-format off
 constexpr DirectionInfo kDirections[] = {
-    {Direction::Forward, &button2, OSPRINE_TOKEN_ADVANCE, GDK_KEY_Up, GDK_KEY_KP_Up, 0, -1},
-    {Direction::Back, &button8, OSPRINE_TOKEN_DOWN, GDK_KEY_Down, GDK_KEY_KP_Down, 0, 1},
-    {Direction::Left, &button4, OSPRINE_TOKEN_LEFT, GDK_KEY_Left, GDK_KEY_KP_Left, -1, 0},
-    {Direction::Right, &button6, OSPRINE_TOKEN_RIGHT, GDK_KEY_Right, GDK_KEY_KP_Right, 1, 0},
+    {Direction::Forward, OSPRINE_TOKEN_ADVANCE, GDK_KEY_Up, GDK_KEY_KP_Up, 0, -1},
+    {Direction::Back, OSPRINE_TOKEN_DOWN, GDK_KEY_Down, GDK_KEY_KP_Down, 0, 1},
+    {Direction::Left, OSPRINE_TOKEN_LEFT, GDK_KEY_Left, GDK_KEY_KP_Left, -1, 0},
+    {Direction::Right, OSPRINE_TOKEN_RIGHT, GDK_KEY_Right, GDK_KEY_KP_Right, 1, 0},
 };
 // clang-format on
 
 // The direction held and what holds it; Nowhere while stopped. The stream
 // therefore always alternates motion and stop.
 Direction held = Direction::Nowhere;
-Holder holder{Source::Button, nullptr};
+Holder holder{Source::Pointer, 0};
 
 bool hidden = false, suspended = false, joining = false;
-unsigned gamepads_returned = 0;
+
+const DriveFrontEnd kNoFrontEnd{nullptr, nullptr};
+const DriveFrontEnd *front = &kNoFrontEnd;
 
 bool same(const Holder &a, const Holder &b)
 {
     return a.source == b.source && a.which == b.which;
 }
 
-void send_token(const char *token)
+// The wire first: the console's line and the window's look come after.
+void send_motion(const char *token)
 {
-    // The wire first: waking the console's thread must not delay the token.
-    // Before JOIN sock is still 0, standard input, which is not a link. A
-    // dead link fails quietly, without SIGPIPE; its watch says it is lost.
-    if (flag_master != 0 && sock > 0)
-        static_cast<void>(send(sock, token, strlen(token), MSG_NOSIGNAL));
+    link_send_motion(token);
     console_printf("%s\n", token);
 }
 
-// A key or a pad holding a direction makes its button look pressed, as the
-// pointer does.
-void show_pressed(Direction direction, bool pressed)
+void send_stop()
 {
-    const DirectionInfo *info = direction_info(direction);
-    if (info != nullptr && holder.source != Source::Button && *info->button != nullptr)
-        toolkit_show_pressed(*info->button, pressed);
+    link_send_stop(OSPRINE_TOKEN_STOP);
+    console_printf("%s\n", OSPRINE_TOKEN_STOP);
 }
 
-void let_go(bool touch_widgets)
+void show(Direction direction, bool is_held)
+{
+    if (front->show_held != nullptr)
+        front->show_held(direction, holder.source, is_held);
+}
+
+void let_go(bool touch_window)
 {
     if (held == Direction::Nowhere)
         return;
-    if (touch_widgets)
-        show_pressed(held, false);
+    const Direction was = held;
     held = Direction::Nowhere;
-    send_token(OSPRINE_TOKEN_STOP);
+    send_stop();
+    if (touch_window)
+        show(was, false);
+}
+
+void gamepads_return()
+{
+    if (front->gamepads_return != nullptr)
+        front->gamepads_return();
 }
 
 } // namespace
@@ -82,14 +86,6 @@ Direction direction_of_key(guint keyval)
     return Direction::Nowhere;
 }
 
-Direction direction_of_button(const GtkWidget *button)
-{
-    for (const DirectionInfo &info : kDirections)
-        if (button != nullptr && *info.button == button)
-            return info.direction;
-    return Direction::Nowhere;
-}
-
 Direction direction_of_push(int across, int along)
 {
     for (const DirectionInfo &info : kDirections)
@@ -98,22 +94,27 @@ Direction direction_of_push(int across, int along)
     return Direction::Nowhere;
 }
 
+void drive_set_front_end(const DriveFrontEnd *front_end)
+{
+    front = front_end != nullptr ? front_end : &kNoFrontEnd;
+}
+
 void drive_press(Direction direction, Holder by)
 {
-    if (direction == Direction::Nowhere || joining ||
-        (by.source == Source::Gamepad && !drive_takes_gamepads()))
+    const DirectionInfo *info = direction_info(direction);
+    if (info == nullptr || joining || (by.source == Source::Gamepad && !drive_takes_gamepads()))
         return;
     if (held == direction) {
-        show_pressed(held, false);
+        show(held, false);
         holder = by;
-        show_pressed(held, true);
+        show(held, true);
         return;
     }
     let_go(true);
-    send_token(direction_info(direction)->token);
+    send_motion(info->token);
     held = direction;
     holder = by;
-    show_pressed(held, true);
+    show(held, true);
 }
 
 void drive_release(Direction direction, Holder by)
@@ -124,43 +125,46 @@ void drive_release(Direction direction, Holder by)
         let_go(true);
 }
 
-void drive_release_all(Reason reason)
+Direction drive_held()
 {
-    switch (reason) {
-    case Reason::FocusLost:
-        if (holder.source == Source::Key)
-            let_go(true);
-        return;
-    case Reason::Hidden:
-        hidden = true;
-        break;
-    case Reason::Suspended:
-        suspended = true;
-        break;
-    case Reason::Exit:
-        let_go(false);
-        return;
-    case Reason::Joining:
-        joining = true;
-        break;
-    case Reason::Ending:
-        break;
-    }
+    return held;
+}
+
+void drive_hide()
+{
+    hidden = true;
     let_go(true);
 }
 
-void drive_shown()
+void drive_show()
 {
-    if (hidden && !suspended)
-        gamepads_returned++;
+    if (!hidden)
+        return;
     hidden = false;
+    if (!suspended)
+        gamepads_return();
 }
 
-void drive_resumed()
+void drive_suspend()
 {
-    if (suspended && !hidden)
-        gamepads_returned++;
+    suspended = true;
+    let_go(true);
+    link_flush_now();
+}
+
+void drive_resume()
+{
+    if (!suspended)
+        return;
     suspended = false;
+    if (!hidden)
+        gamepads_return();
+}
+
+void drive_join_begins()
+{
+    joining = true;
+    let_go(true);
 }
 
 void drive_joined()
@@ -168,12 +172,13 @@ void drive_joined()
     joining = false;
 }
 
+void drive_end()
+{
+    let_go(false);
+    link_flush_now();
+}
+
 bool drive_takes_gamepads()
 {
     return !hidden && !suspended;
-}
-
-unsigned drive_gamepads_returned()
-{
-    return gamepads_returned;
 }

@@ -162,8 +162,7 @@ struct Pad {
     guint watch;
     StickState stick;
     bool dpad_armed;
-    Direction held;    // what this pad holds
-    unsigned returned; // drive_gamepads_returned() when last read
+    Direction held; // what this pad holds
 };
 
 // The pads taken up, by node path.
@@ -201,7 +200,7 @@ void hold(Pad *pad, Direction wanted)
         return;
     const Direction old = pad->held;
     pad->held = wanted;
-    const Holder by{Source::Gamepad, pad};
+    const Holder by{Source::Gamepad, reinterpret_cast<std::uintptr_t>(pad)};
     if (old != Direction::Nowhere)
         drive_release(old, by);
     if (wanted != Direction::Nowhere)
@@ -213,13 +212,10 @@ void disarm(Pad *pad)
 {
     pad->stick = {Direction::Nowhere, false, false};
     pad->dpad_armed = false;
-    pad->returned = drive_gamepads_returned();
 }
 
 void follow(Pad *pad)
 {
-    if (pad->returned != drive_gamepads_returned())
-        disarm(pad);
     const libevdev *d = pad->device;
     const int across = value(d, EV_ABS, ABS_HAT0X) + value(d, EV_KEY, BTN_DPAD_RIGHT) -
                        value(d, EV_KEY, BTN_DPAD_LEFT);
@@ -358,9 +354,9 @@ gboolean start_watching(gpointer /*data*/)
     return G_SOURCE_REMOVE;
 }
 
-void skip_pending(gpointer /*path*/, gpointer data, gpointer /*unused*/)
+// Reads what the pad sent until now, without acting on it.
+void read_pending(Pad *pad)
 {
-    auto *pad = static_cast<Pad *>(data);
     input_event event{};
     int rc = LIBEVDEV_READ_STATUS_SUCCESS;
     while (rc == LIBEVDEV_READ_STATUS_SUCCESS || rc == LIBEVDEV_READ_STATUS_SYNC)
@@ -368,6 +364,22 @@ void skip_pending(gpointer /*path*/, gpointer data, gpointer /*unused*/)
                                  rc == LIBEVDEV_READ_STATUS_SYNC ? LIBEVDEV_READ_FLAG_SYNC
                                                                  : LIBEVDEV_READ_FLAG_NORMAL,
                                  &event);
+}
+
+void skip_pending(gpointer /*path*/, gpointer data, gpointer /*unused*/)
+{
+    auto *pad = static_cast<Pad *>(data);
+    read_pending(pad);
+    follow(pad);
+}
+
+// Arms the pad from what it holds at this moment: at rest, its next push
+// drives; held, it counts once let go.
+void rearm(gpointer /*path*/, gpointer data, gpointer /*unused*/)
+{
+    auto *pad = static_cast<Pad *>(data);
+    read_pending(pad);
+    disarm(pad);
     follow(pad);
 }
 
@@ -377,6 +389,12 @@ void gamepad_skip_pending()
 {
     if (pads != nullptr)
         g_hash_table_foreach(pads, skip_pending, nullptr);
+}
+
+void gamepad_return()
+{
+    if (pads != nullptr)
+        g_hash_table_foreach(pads, rearm, nullptr);
 }
 
 void gamepad_watch(const char *directory)

@@ -14,6 +14,10 @@ void gamepad_watch(const char *directory);
 // acting on it, then holds what each pad holds now.
 void gamepad_skip_pending();
 
+// Gamepads drive again (the window is back, or the program goes on): each
+// pad arms from what it holds at this moment.
+void gamepad_return();
+
 // The rules, as functions of what a node tells.
 
 // What an event node offers, as the kernel lists it: has(node, type, code)

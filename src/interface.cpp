@@ -53,6 +53,7 @@ constexpr auto kPictureOptions = GTK_FILL;
 struct PadButton {
     GtkWidget **widget;
     guint column, row;
+    Direction drives;
     const char *label;
     const char *tooltip; // null: none
     const char *description;
@@ -73,31 +74,31 @@ constexpr PadButton kPadButtons[] = {
     // TRANSLATORS: the pad's labels are the initials of forward (A), back (B),
     // left (L), right (R) and centre (C); the corners join two of them. Use
     // the initials of your language's words.
-    {&button1, 1, 0, N_("L/A"), nullptr, kUnused, nullptr, nullptr,
+    {&button1, 1, 0, Direction::Nowhere, N_("L/A"), nullptr, kUnused, nullptr, nullptr,
      on_button1_pressed, on_button1_released},
-    {&button4, 1, 1, N_("L"), N_("Hold to drive left, or hold the Left arrow key"),
+    {&button4, 1, 1, Direction::Left, N_("L"), N_("Hold to drive left, or hold the Left arrow key"),
      N_("Drives left while held down and stops when let go"),
      N_("Starts driving left"), N_("Drives left for a moment"),
      on_button4_pressed, on_button4_released},
-    {&button7, 1, 2, N_("L/B"), nullptr, kUnused, nullptr, nullptr,
+    {&button7, 1, 2, Direction::Nowhere, N_("L/B"), nullptr, kUnused, nullptr, nullptr,
      on_button7_pressed, on_button7_released},
-    {&button2, 2, 0, N_("A"), N_("Hold to drive forward, or hold the Up arrow key"),
+    {&button2, 2, 0, Direction::Forward, N_("A"), N_("Hold to drive forward, or hold the Up arrow key"),
      N_("Drives forward while held down and stops when let go"),
      N_("Starts driving forward"), N_("Drives forward for a moment"),
      on_button2_pressed, on_button2_released},
-    {&button5, 2, 1, N_("C"), nullptr, kUnused, nullptr, nullptr,
+    {&button5, 2, 1, Direction::Nowhere, N_("C"), nullptr, kUnused, nullptr, nullptr,
      on_button5_pressed, on_button5_released},
-    {&button8, 2, 2, N_("B"), N_("Hold to drive back, or hold the Down arrow key"),
+    {&button8, 2, 2, Direction::Back, N_("B"), N_("Hold to drive back, or hold the Down arrow key"),
      N_("Drives back while held down and stops when let go"),
      N_("Starts driving back"), N_("Drives back for a moment"),
      on_button8_pressed, on_button8_released},
-    {&button3, 3, 0, N_("R/A"), nullptr, kUnused, nullptr, nullptr,
+    {&button3, 3, 0, Direction::Nowhere, N_("R/A"), nullptr, kUnused, nullptr, nullptr,
      on_button3_pressed, on_button3_released},
-    {&button6, 3, 1, N_("R"), N_("Hold to drive right, or hold the Right arrow key"),
+    {&button6, 3, 1, Direction::Right, N_("R"), N_("Hold to drive right, or hold the Right arrow key"),
      N_("Drives right while held down and stops when let go"),
      N_("Starts driving right"), N_("Drives right for a moment"),
      on_button6_pressed, on_button6_released},
-    {&button9, 3, 2, N_("R/B"), nullptr, kUnused, nullptr, nullptr,
+    {&button9, 3, 2, Direction::Nowhere, N_("R/B"), nullptr, kUnused, nullptr, nullptr,
      on_button9_pressed, on_button9_released},
 };
 // clang-format on
@@ -310,6 +311,7 @@ GtkWidget *create_window1()
                pad.row == 0 ? kTopPictureXOptions : kPictureOptions, kPictureOptions);
     }
 
+    callbacks_attach(window1);
     connect_button(button_join, on_button_join_pressed, on_button_join_released);
     for (const PadButton &pad : kPadButtons)
         connect_button(*pad.widget, pad.pressed, pad.released);
@@ -337,6 +339,22 @@ GtkWidget *create_window1()
 GtkWidget *get_edit()
 {
     return entry_ip;
+}
+
+GtkWidget *pad_button(Direction direction)
+{
+    for (const PadButton &pad : kPadButtons)
+        if (direction != Direction::Nowhere && pad.drives == direction)
+            return *pad.widget;
+    return nullptr;
+}
+
+Direction pad_direction(const GtkWidget *widget)
+{
+    for (const PadButton &pad : kPadButtons)
+        if (widget != nullptr && *pad.widget == widget)
+            return pad.drives;
+    return Direction::Nowhere;
 }
 
 WindowLayout window_layout(double scale, int area_width, int area_height)

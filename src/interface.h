@@ -2,6 +2,8 @@
 #ifndef OSPRINE_INTERFACE_H
 #define OSPRINE_INTERFACE_H
 
+#include "drive.h"
+
 #include <gtk/gtk.h>
 
 // Set once by create_window1 and never reset.
@@ -41,6 +43,11 @@ GtkWidget *create_window1();
 
 // The address entry; null before create_window1.
 GtkWidget *get_edit();
+
+// The pad button that drives direction; null for Nowhere.
+GtkWidget *pad_button(Direction direction);
+// What a widget of the pad drives; Nowhere for the corners, C and others.
+Direction pad_direction(const GtkWidget *widget);
 
 // The window's size and its panes' positions, in pixels: the design's,
 // grown with the text (scale: the desktop's text against the design's), and

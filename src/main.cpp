@@ -3,6 +3,8 @@
 #include "drive.h"
 #include "gamepad.h"
 #include "interface.h"
+#include "keyboard.h"
+#include "keys.h"
 #include "signals.h"
 #include "support.h"
 
@@ -54,13 +56,25 @@ void add_icon_directory(const char *directory)
 // and the console gets a moment to take the last lines.
 void at_exit()
 {
-    drive_release_all(Reason::Exit);
+    drive_end();
     console_flush(kConsoleGraceUs);
 }
 
 void let_go_for_signal(bool suspending)
 {
-    drive_release_all(suspending ? Reason::Suspended : Reason::Ending);
+    if (!suspending) {
+        drive_end();
+        return;
+    }
+    keys_lost();
+    drive_suspend();
+}
+
+// After Ctrl-Z: keys still down press nothing, and pads arm afresh.
+void go_on()
+{
+    keys_regained(keyboard_key_is_down);
+    drive_resume();
 }
 
 } // namespace
@@ -83,7 +97,7 @@ int main(int argc, char *argv[])
     g_signal_connect(window, "destroy", G_CALLBACK(on_window1_destroy), nullptr);
     atexit(at_exit);
     // Ctrl-C, Ctrl-Z, a service stop, a closed terminal: let go first.
-    signals_catch(let_go_for_signal, drive_resumed);
+    signals_catch(let_go_for_signal, go_on);
     gtk_widget_show(window);
     gamepad_watch(OSPRINE_INPUT_DIR);
     gtk_main();

@@ -53,8 +53,9 @@ bool is_input(const GdkEvent *event)
     case GDK_2BUTTON_PRESS:
     case GDK_3BUTTON_PRESS:
     case GDK_BUTTON_RELEASE:
+    // A key's release is never dropped: it can let go only of what its key
+    // held, and a key the program thought down would press nothing more.
     case GDK_KEY_PRESS:
-    case GDK_KEY_RELEASE:
 #if GTK_CHECK_VERSION(3, 0, 0)
     // A touch screen presses the pad as a pointer does.
     case GDK_TOUCH_BEGIN:
