@@ -14,8 +14,29 @@ namespace {
 GMutex lock;
 GCond changed;
 GQueue lines = G_QUEUE_INIT;
+gsize queued_bytes = 0;
+// Lines dropped since the console last took one.
+guint64 not_shown = 0;
 bool writing = false;
 GThread *writer = nullptr;
+
+// With the lock held.
+void queue_line(gchar *line)
+{
+    queued_bytes += strlen(line);
+    g_queue_push_tail(&lines, line);
+}
+
+// Says how many lines the console missed, before what comes after them.
+void queue_missed_note()
+{
+    if (not_shown == 0)
+        return;
+    queue_line(g_strdup_printf("[osprine: %" G_GUINT64_FORMAT
+                               " lines not shown: the console did not read them]\n",
+                               not_shown));
+    not_shown = 0;
+}
 
 // Writes all of line to standard output. A console that has gone (closed,
 // full, a reader that left) loses the line, as it would with stdio.
@@ -46,12 +67,15 @@ gpointer write_lines(gpointer /*unused*/)
         while (g_queue_is_empty(&lines))
             g_cond_wait(&changed, &lock);
         auto *line = static_cast<gchar *>(g_queue_pop_head(&lines));
+        queued_bytes -= strlen(line);
         writing = true;
         g_mutex_unlock(&lock);
         write_line(line);
         g_free(line);
         g_mutex_lock(&lock);
         writing = false;
+        if (g_queue_is_empty(&lines))
+            queue_missed_note();
         g_cond_broadcast(&changed);
     }
     return nullptr;
@@ -133,7 +157,16 @@ void console_printf(const char *format, ...)
     g_mutex_lock(&lock);
     if (writer == nullptr)
         writer = g_thread_new("console", write_lines, nullptr);
-    g_queue_push_tail(&lines, line);
+    // Once full, lines are dropped until the console has taken half: one
+    // note for each time it stopped reading.
+    if (queued_bytes + strlen(line) >
+        (not_shown > 0 ? kConsoleBacklogBytes / 2 : kConsoleBacklogBytes)) {
+        not_shown++;
+        g_free(line);
+    } else {
+        queue_missed_note();
+        queue_line(line);
+    }
     g_cond_broadcast(&changed);
     g_mutex_unlock(&lock);
 }

@@ -8,12 +8,16 @@
 #include <glib.h>
 
 // Queues one printf-style line for standard output and returns at once.
-// Lines are written whole and in the order they were queued.
+// Lines are written whole and in the order they were queued. At most
+// kConsoleBacklogBytes wait for a console that does not read: further lines
+// are dropped, and once it reads again one line says how many.
 void console_printf(const char *format, ...) G_GNUC_PRINTF(1, 2);
+constexpr gsize kConsoleBacklogBytes = 1 << 20;
 
 // How long the program gives a console that does not read to take its last
-// lines, when it ends or stops.
+// lines, when it exits; a signal gives it less, to act within half a second.
 constexpr gint64 kConsoleGraceUs = G_USEC_PER_SEC;
+constexpr gint64 kConsoleSignalGraceUs = 300 * G_TIME_SPAN_MILLISECOND;
 
 // Waits until every queued line has been written, or timeout_us has passed;
 // TRUE when everything went out.

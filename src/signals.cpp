@@ -51,12 +51,24 @@ void take_default_action(int signal_number)
     raise(signal_number);
 }
 
+// An ending signal that came, or 0.
+int ending_signal()
+{
+    for (const int signal_number : kEnding)
+        if (caught[signal_number].load())
+            return signal_number;
+    return 0;
+}
+
 // Stops the program as the terminal asked, once the device is stopped and
-// the console has its lines; it goes on from here on SIGCONT.
+// the console has its lines; it goes on from here on SIGCONT. An ending
+// signal that came meanwhile ends it instead, without waiting for SIGCONT.
 void suspend(int signal_number)
 {
     let_go_hook(true);
-    console_flush(kConsoleGraceUs);
+    console_flush(kConsoleSignalGraceUs);
+    if (ending_signal() != 0)
+        return;
     take_default_action(signal_number);
     install(signal_number, on_signal);
     resumed_hook();
@@ -105,18 +117,15 @@ int signals_take()
     char drained[64];
     while (wake[0] >= 0 && read(wake[0], drained, sizeof drained) > 0) {}
     for (const int signal_number : kSuspending)
-        if (caught[signal_number].exchange(false))
+        if (caught[signal_number].exchange(false) && ending_signal() == 0)
             suspend(signal_number);
-    for (const int signal_number : kEnding)
-        if (caught[signal_number].load())
-            return signal_number;
-    return 0;
+    return ending_signal();
 }
 
 void signals_end_by(int signal_number)
 {
     let_go_hook(false);
-    console_flush(kConsoleGraceUs);
+    console_flush(kConsoleSignalGraceUs);
     take_default_action(signal_number);
     // Still here (the signal's action cannot end this process): end all the
     // same, as a shell reports a death by that signal.
