@@ -103,15 +103,19 @@ std::string address(int host)
     return prefix + std::to_string(host);
 }
 
-bool isolate_network()
+bool isolate_network(int mtu)
 {
     if (unshare(CLONE_NEWNET) != 0)
         return false;
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     ifreq request{};
     strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    const bool up = fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &request) == 0 &&
-                    (request.ifr_flags |= IFF_UP, ioctl(fd, SIOCSIFFLAGS, &request) == 0);
+    bool up = fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &request) == 0 &&
+              (request.ifr_flags |= IFF_UP, ioctl(fd, SIOCSIFFLAGS, &request) == 0);
+    if (up && mtu > 0) {
+        request.ifr_mtu = mtu;
+        up = ioctl(fd, SIOCSIFMTU, &request) == 0;
+    }
     if (fd >= 0)
         close(fd);
     return up;

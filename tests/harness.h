@@ -159,9 +159,10 @@ std::string address(int host = 1);
 
 // Moves this process (and the children it starts from now on) into a
 // network of its own with only the loopback device, so that no address it
-// dials can reach another machine, whatever the code under test does. False
-// where that is not allowed (not root).
-bool isolate_network();
+// dials can reach another machine, whatever the code under test does; with
+// mtu, the loopback device's packets are no larger, as on an Ethernet link.
+// False where that is not allowed (not root).
+bool isolate_network(int mtu = 0);
 
 // Fails the running test on every warning and critical that GLib or the
 // toolkit logs, whatever its domain, unless a WarningLog takes it.

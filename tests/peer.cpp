@@ -85,6 +85,10 @@ Peer::Peer(std::string address, PeerScript script)
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int one = 1;
     setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    // Before listening, so that the link takes it (and its window) over.
+    if (script_.receive_buffer > 0)
+        setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &script_.receive_buffer,
+                   sizeof script_.receive_buffer);
     if (bind(listener_, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0 ||
         listen(listener_, script_.mode == PeerScript::Mode::FullBacklog ? 0 : 4) != 0) {
         close(listener_);
@@ -97,7 +101,7 @@ Peer::Peer(std::string address, PeerScript script)
             connect(backlog_filler_, reinterpret_cast<const sockaddr *>(&addr), sizeof addr));
         return;
     }
-    if (pipe2(stop_pipe_, O_CLOEXEC) != 0)
+    if (pipe2(stop_pipe_, O_CLOEXEC) != 0 || pipe2(resume_pipe_, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe");
     thread_ = std::thread(&Peer::serve, this);
 }
@@ -110,7 +114,8 @@ Peer::~Peer()
         [[maybe_unused]] const ssize_t sent = write(stop_pipe_[1], &stop, 1);
         thread_.join();
     }
-    for (int fd : {listener_, backlog_filler_, stop_pipe_[0], stop_pipe_[1]})
+    for (int fd : {listener_, backlog_filler_, stop_pipe_[0], stop_pipe_[1], resume_pipe_[0],
+                   resume_pipe_[1]})
         if (fd >= 0)
             close(fd);
 }
@@ -205,9 +210,20 @@ void Peer::serve_client(int fd)
                 end_link(fd, script_.after);
                 return;
             }
+            if (script_.stall) {
+                pollfd wake[2] = {{resume_pipe_[0], POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+                if (poll(wake, 2, -1) <= 0 || (wake[1].revents & POLLIN) != 0)
+                    break;
+            }
         }
     }
     close(fd);
+}
+
+void Peer::resume_reading()
+{
+    const char go = 'g';
+    [[maybe_unused]] const ssize_t sent = write(resume_pipe_[1], &go, 1);
 }
 
 std::string Peer::received() const

@@ -33,6 +33,10 @@ struct PeerScript {
                                  // (Unread: once the greeting is there)
     std::string later{};         // sent a moment after the reply, unasked
     std::size_t reset_at = 0;    // reset the link once this many bytes came; 0: never
+    // A device that stops reading once its reply is out (busy, hung, out of
+    // reach), until resume_reading(); with the receive buffer this small.
+    bool stall = false;
+    int receive_buffer = 0; // bytes; 0: the system's
 };
 
 class Peer {
@@ -54,6 +58,8 @@ class Peer {
     bool wait_for_close(std::chrono::milliseconds timeout) const;
     // Waits for the first connection; its client's address, or "" on time-out.
     std::string wait_for_client(std::chrono::milliseconds timeout) const;
+    // A stalled peer reads again.
+    void resume_reading();
 
   private:
     void serve();
@@ -64,6 +70,7 @@ class Peer {
     int listener_ = -1;
     int backlog_filler_ = -1;
     int stop_pipe_[2] = {-1, -1};
+    int resume_pipe_[2] = {-1, -1};
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::string received_;

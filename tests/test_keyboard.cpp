@@ -206,6 +206,108 @@ TEST_F(Keyboard, BeforeJoinKeysPrintTheirTokensAndReachNoDevice)
     expect_console(expected + header(address()) + reply_line(kReply) + tap_lines(kLeft));
 }
 
+struct OtherKey : NamedCase {
+    KeySym key;
+    bool arrow_up_first; // the order in which the two keys come up
+};
+
+class KeyBesideTheArrow : public Keyboard, public ::testing::WithParamInterface<OtherKey> {};
+
+// Space or Enter on C (where JOIN leaves the focus), a letter or a modifier
+// while an arrow holds: neither takes the hold nor forgets it, in either
+// order of letting go.
+TEST_P(KeyBesideTheArrow, TakesNothingFromTheHoldAndTheLastReleaseStops)
+{
+    const OtherKey &k = GetParam();
+    Peer peer(address());
+    join_and_leave_the_entry(peer);
+    key_down(peer, XK_Up, kAdvance.size());
+    x_.key_down(k.key);
+    if (k.arrow_up_first) {
+        key_up(peer, XK_Up, kStop.size());
+        x_.key_up(k.key);
+    } else {
+        x_.key_up(k.key);
+        key_up(peer, XK_Up, kStop.size());
+    }
+    EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kAdvance) + tap_bytes(kLeft));
+    expect_console(header(address()) + reply_line(kReply) + tap_lines(kAdvance) + tap_lines(kLeft));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyboard, KeyBesideTheArrow,
+                         ::testing::Values(OtherKey{"SpaceOnCArrowUpFirst", XK_space, true},
+                                           OtherKey{"ReturnOnCReturnUpFirst", XK_Return, false},
+                                           OtherKey{"KeypadEnterOnCArrowUpFirst", XK_KP_Enter,
+                                                    true},
+                                           OtherKey{"ALetterLetterUpFirst", XK_a, false},
+                                           OtherKey{"ShiftArrowUpFirst", XK_Shift_L, true}),
+                         CaseName());
+
+struct Grab : NamedCase {
+    bool focus_follows_pointer; // else the focus was set on the window, as window managers do
+    bool on_root;               // the grab's window: the root, or another client's own
+};
+
+class KeyboardGrab : public Keyboard, public ::testing::WithParamInterface<Grab> {};
+
+// A screen locker or a task switcher takes the keyboard while Up holds: the
+// program can no longer see Up let go, so it lets go at once, and the key,
+// let go during the grab, holds nothing afterwards.
+TEST_P(KeyboardGrab, LetsGoOfTheHeldKeyAtOnce)
+{
+    const Grab &g = GetParam();
+    Peer peer(address());
+    join_and_leave_the_entry(peer);
+    x_.move(390, 395); // over the window, off the pad
+    if (g.focus_follows_pointer)
+        x_.focus_follows_pointer();
+    key_down(peer, XK_Up, kAdvance.size());
+    ASSERT_TRUE(x_.grab_keyboard(g.on_root));
+    EXPECT_TRUE(peer.wait_for_bytes(kGreeting.size() + tap_bytes(kAdvance).size(), 5s))
+        << "no stop when another client took the keyboard: " << stream(peer);
+    x_.key_up(XK_Up);
+    x_.ungrab_keyboard();
+    // Once the program has seen the grab end, which tells it that Up is no
+    // longer down, Up again drives.
+    ASSERT_TRUE(x_.ping());
+    key_down(peer, XK_Up, kAdvance.size());
+    key_up(peer, XK_Up, kStop.size());
+    EXPECT_EQ(stream_after_last_tap(peer),
+              tap_bytes(kAdvance) + tap_bytes(kAdvance) + tap_bytes(kLeft));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyboard, KeyboardGrab,
+                         ::testing::Values(Grab{"FocusFollowsPointerGrabOnRoot", true, true},
+                                           Grab{"FocusFollowsPointerGrabOnItsWindow", true, false},
+                                           Grab{"FocusOnTheWindowGrabOnRoot", false, true},
+                                           Grab{"FocusOnTheWindowGrabOnItsWindow", false, false}),
+                         CaseName());
+
+// Minimised and restored while Up stays down: the key's repeats after the
+// window is back are no press; let go and pressed again, it drives.
+TEST_F(Keyboard, AKeyStillDownWhenTheWindowComesBackDrivesOnlyOncePressedAgain)
+{
+    Peer peer(address());
+    join_and_leave_the_entry(peer);
+    x_.auto_repeat(true);
+    x_.move(390, 395);
+    key_down(peer, XK_Up, kAdvance.size());
+    x_.minimise();
+    ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size() + tap_bytes(kAdvance).size(), 5s))
+        << "no stop when minimised: " << stream(peer);
+    x_.restore();
+    ASSERT_TRUE(x_.ping()) << "the window did not come back";
+    x_.focus();
+    x_.watch_keys();
+    wait_for_repeats(5);
+    x_.key_up(XK_Up);
+    x_.auto_repeat(false);
+    key_down(peer, XK_Up, kAdvance.size());
+    key_up(peer, XK_Up, kStop.size());
+    EXPECT_EQ(stream_after_last_tap(peer),
+              tap_bytes(kAdvance) + tap_bytes(kAdvance) + tap_bytes(kLeft));
+}
+
 } // namespace
 
 // While JOIN waits for a silent device, clicks and keys that would drive

@@ -242,7 +242,30 @@ void XDriver::focus()
     sync();
 }
 
-void XDriver::focus_elsewhere()
+void XDriver::focus_follows_pointer()
+{
+    XSetInputFocus(display_, PointerRoot, RevertToPointerRoot, CurrentTime);
+    sync();
+}
+
+bool XDriver::grab_keyboard(bool on_root)
+{
+    if (!on_root)
+        make_elsewhere();
+    const Window target = on_root ? DefaultRootWindow(display_) : elsewhere_;
+    const int status =
+        XGrabKeyboard(display_, target, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    sync();
+    return status == GrabSuccess;
+}
+
+void XDriver::ungrab_keyboard()
+{
+    XUngrabKeyboard(display_, CurrentTime);
+    sync();
+}
+
+void XDriver::make_elsewhere()
 {
     if (elsewhere_ == 0) {
         elsewhere_ =
@@ -258,6 +281,11 @@ void XDriver::focus_elsewhere()
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+}
+
+void XDriver::focus_elsewhere()
+{
+    make_elsewhere();
     XSetInputFocus(display_, elsewhere_, RevertToPointerRoot, CurrentTime);
     sync();
 }

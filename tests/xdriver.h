@@ -45,6 +45,14 @@ class XDriver {
     // Gives the focus to a window of the driver's own, as switching to
     // another program would.
     void focus_elsewhere();
+    // Lets the keyboard focus follow the pointer, as the X server does with
+    // no window manager, or a focus-follows-mouse desktop.
+    void focus_follows_pointer();
+    // Takes the keyboard, as a screen locker or a task switcher does: on
+    // the root window, or on a window of the driver's own. False when the
+    // server refused.
+    bool grab_keyboard(bool on_root);
+    void ungrab_keyboard();
     // Unmaps the window as a window manager does when it minimises it.
     void minimise();
     // Maps it again, as a window manager does when it is restored.
@@ -78,6 +86,8 @@ class XDriver {
 
   private:
     void sync();
+    // A small window of the driver's own, mapped.
+    void make_elsewhere();
     Display *display_;
     Window window_ = 0;
     Window elsewhere_ = 0;
