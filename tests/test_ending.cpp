@@ -60,6 +60,42 @@ INSTANTIATE_TEST_SUITE_P(Ending, EndingSignal,
                                            Ending{"HangUpWhileStopped", SIGHUP, false}),
                          CaseName());
 
+// Ctrl-Z and a service stop in one burst: the held direction's stop goes
+// out, and the program ends by the ending signal without waiting to be
+// continued. The two arrive together while the program is held by
+// SIGSTOP, which nothing can catch.
+namespace {
+
+// Started as a shell starts a job, so that a stop request can stop it.
+class Job : public EndToEnd {
+  protected:
+    void SetUp() override
+    {
+        ClientOptions options;
+        options.own_process_group = true;
+        start({program_under_test()}, kWindowDeadline, options);
+    }
+};
+
+} // namespace
+
+TEST_F(Job, AStopRequestAndAnEndingSignalTogetherEndTheProgram)
+{
+    Peer peer(address());
+    join(peer);
+    press(peer, kA);
+    kill(client_->pid(), SIGSTOP);
+    kill(client_->pid(), SIGTSTP);
+    kill(client_->pid(), SIGTERM);
+    kill(client_->pid(), SIGCONT);
+    const int status = client_->wait_exit(5s);
+    ASSERT_NE(status, -1) << "the program did not end";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
+    EXPECT_TRUE(peer.wait_for_close(5s));
+    EXPECT_EQ(stream(peer), tap_bytes(kAdvance));
+    expect_console(header(address()) + reply_line(kReply) + tap_lines(kAdvance));
+}
+
 // A log-out or a dropped forwarded session takes the display away.
 TEST_F(EndToEnd, LosingTheDisplayWhileAHoldsStopsTheDevice)
 {

@@ -349,6 +349,22 @@ TEST_F(Gamepad, MinimisedMeansHandsOffLosingTheFocusDoesNot)
               tap_bytes(kAdvance) + tap_bytes(kRight) + tap_bytes(kLeft));
 }
 
+// A pad at rest when the window comes back arms at once: its very first push
+// drives.
+TEST_F(Gamepad, AtRestWhenTheWindowComesBackItsFirstPushDrives)
+{
+    Peer peer(address());
+    join(peer);
+    Node pad("xbox360");
+    ASSERT_TRUE(pad.taken_up(client_->pid()));
+    x_.minimise();
+    x_.restore();
+    ASSERT_TRUE(x_.ping()) << "the program did not answer";
+    frame(peer, pad, {{EV_ABS, ABS_HAT0Y, 1}}, kDown.size());
+    frame(peer, pad, {{EV_ABS, ABS_HAT0Y, 0}}, kStop.size());
+    EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kDown) + tap_bytes(kLeft));
+}
+
 // A pad plugged in before the program starts is taken up too.
 TEST(GamepadAtStartUp, APadPresentAtStartUpDrives)
 {
