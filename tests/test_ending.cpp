@@ -62,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Ending, EndingSignal,
 
 // Ctrl-Z and a service stop in one burst: the held direction's stop goes
 // out, and the program ends by the ending signal without waiting to be
-// continued. The two arrive together while the program is held by
-// SIGSTOP, which nothing can catch.
+// continued. (SIGCONT would discard a pending stop request, so the two are
+// sent back to back: the second comes long before the stop's line is out.)
 namespace {
 
 // Started as a shell starts a job, so that a stop request can stop it.
@@ -84,10 +84,8 @@ TEST_F(Job, AStopRequestAndAnEndingSignalTogetherEndTheProgram)
     Peer peer(address());
     join(peer);
     press(peer, kA);
-    kill(client_->pid(), SIGSTOP);
     kill(client_->pid(), SIGTSTP);
     kill(client_->pid(), SIGTERM);
-    kill(client_->pid(), SIGCONT);
     const int status = client_->wait_exit(5s);
     ASSERT_NE(status, -1) << "the program did not end";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;

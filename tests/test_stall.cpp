@@ -43,7 +43,7 @@ class StalledLink : public EndToEnd {
     void join_and_fill(Peer &peer)
     {
         join(peer);
-        for (int i = 0; i < 150; i++)
+        for (int i = 0; i < 600; i++)
             x_.click(kA.x, kA.y);
     }
 
