@@ -220,7 +220,7 @@ void Peer::serve_client(int fd)
     close(fd);
 }
 
-void Peer::resume_reading()
+void Peer::resume_reading() const
 {
     const char go = 'g';
     [[maybe_unused]] const ssize_t sent = write(resume_pipe_[1], &go, 1);

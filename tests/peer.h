@@ -59,7 +59,7 @@ class Peer {
     // Waits for the first connection; its client's address, or "" on time-out.
     std::string wait_for_client(std::chrono::milliseconds timeout) const;
     // A stalled peer reads again.
-    void resume_reading();
+    void resume_reading() const;
 
   private:
     void serve();

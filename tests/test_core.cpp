@@ -57,9 +57,9 @@ class ConsoleCapture {
     ConsoleCapture &operator=(const ConsoleCapture &) = delete;
 
     // What was printed since the last take.
-    std::string take()
+    std::string take() const
     {
-        console_flush(5 * G_USEC_PER_SEC);
+        console_flush(gint64{5} * G_USEC_PER_SEC);
         fflush(stdout);
         std::string text;
         char buf[4096];
@@ -521,10 +521,10 @@ TEST_F(StalledDevice, TakingNothingForTwoSecondsLosesTheLinkAndNothingMoreGoesOu
     const auto stalled = std::chrono::steady_clock::now();
     // Never before the limit.
     while (std::chrono::steady_clock::now() - stalled <
-           std::chrono::milliseconds(kLinkStallMs) - 300ms)
+           std::chrono::milliseconds(kLinkStallMs - 300))
         pump();
     EXPECT_EQ(lost_reason(), "");
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (lost_reason().empty() && std::chrono::steady_clock::now() < deadline) {
         g_main_context_iteration(nullptr, TRUE);
     }
@@ -559,7 +559,7 @@ TEST(Console, NobodyReadingKeepsAtMostTheBoundAndSaysWhatWasLost)
     fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
     const auto read_until = [&](const std::string &ending) {
         char buf[65536];
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline) {
             const ssize_t n = read(pipe_fds[0], buf, sizeof buf);
             if (n > 0)
@@ -588,7 +588,7 @@ TEST(Console, NobodyReadingKeepsAtMostTheBoundAndSaysWhatWasLost)
         at += 15;
     }
     EXPECT_LT(line, kLines) << "nothing was dropped";
-    EXPECT_LE(static_cast<std::size_t>(line) * 15, kConsoleBacklogBytes + 65536 * 4)
+    EXPECT_LE(static_cast<std::size_t>(line) * 15, kConsoleBacklogBytes + std::size_t{65536} * 4)
         << "more than the bound was kept";
     const std::string rest = text.substr(at);
     const std::string note = "[osprine: " + std::to_string(kLines - line) +

@@ -40,7 +40,7 @@ class StalledLink : public EndToEnd {
 
     // Joins a device that reads nothing after its reply, then taps A far
     // more often than the buffers hold.
-    void join_and_fill(Peer &peer)
+    void join_and_fill(const Peer &peer)
     {
         join(peer);
         for (int i = 0; i < 600; i++)
@@ -49,7 +49,7 @@ class StalledLink : public EndToEnd {
 
     // What the device reads once it reads again, until the link ends or
     // nothing more comes.
-    std::vector<std::string> tokens_read(Peer &peer, std::size_t at_least = 0)
+    static std::vector<std::string> tokens_read(const Peer &peer, std::size_t at_least = 0)
     {
         peer.resume_reading();
         std::size_t seen = 0;
@@ -140,7 +140,7 @@ TEST_P(SignalWhileStalled, TakesItsActionAtOnceAndCutsNoToken)
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
             << "wait status " << status;
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
     expect_whole(tokens_read(peer), false);
     if (stops) {
         kill(client_->pid(), SIGKILL);
