@@ -1,4 +1,5 @@
-// The control link (JOIN) and the drive pad's handlers.
+// The window's handlers: JOIN and the link's state as the window shows it, the
+// pad's buttons, and the keys and window events, each handed down to drive.
 #ifndef OSPRINE_CALLBACKS_H
 #define OSPRINE_CALLBACKS_H
 
