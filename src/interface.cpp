@@ -8,34 +8,9 @@
 #include <glib/gi18n-lib.h>
 
 GtkWidget *window1 = nullptr;
-GtkWidget *vpaned1 = nullptr;
-GtkWidget *vpaned2 = nullptr;
-GtkWidget *vpaned3 = nullptr;
-GtkWidget *image9 = nullptr;
-GtkWidget *hbox4 = nullptr;
-GtkWidget *entry_ip = nullptr;
-GtkWidget *button_join = nullptr;
-GtkWidget *alignment1 = nullptr;
-GtkWidget *hbox5 = nullptr;
-GtkWidget *image8 = nullptr;
-GtkWidget *label1 = nullptr;
-GtkWidget *image7 = nullptr;
-GtkWidget *table1 = nullptr;
-GtkWidget *button1 = nullptr;
-GtkWidget *button2 = nullptr;
-GtkWidget *button3 = nullptr;
-GtkWidget *button4 = nullptr;
-GtkWidget *button5 = nullptr;
-GtkWidget *button6 = nullptr;
-GtkWidget *button7 = nullptr;
-GtkWidget *button8 = nullptr;
-GtkWidget *button9 = nullptr;
-GtkWidget *image1 = nullptr;
-GtkWidget *image2 = nullptr;
-GtkWidget *image3 = nullptr;
-GtkWidget *image4 = nullptr;
-GtkWidget *image5 = nullptr;
-GtkWidget *image6 = nullptr;
+#define OSPRINE_DEFINE_WIDGET(name) GtkWidget *name = nullptr;
+OSPRINE_WIDGETS(OSPRINE_DEFINE_WIDGET)
+#undef OSPRINE_DEFINE_WIDGET
 
 namespace {
 
@@ -119,24 +94,10 @@ struct Registered {
     GtkWidget **widget;
 };
 
-// clang-format off
-#define OSPRINE_REGISTERED(w) {#w, &(w)}
-
 // Every widget but the window, in registry order.
 constexpr Registered kRegistry[] = {
-    OSPRINE_REGISTERED(vpaned1),  OSPRINE_REGISTERED(vpaned2),     OSPRINE_REGISTERED(vpaned3),
-    OSPRINE_REGISTERED(image9),   OSPRINE_REGISTERED(hbox4),       OSPRINE_REGISTERED(entry_ip),
-    OSPRINE_REGISTERED(button_join), OSPRINE_REGISTERED(alignment1), OSPRINE_REGISTERED(hbox5),
-    OSPRINE_REGISTERED(image8),   OSPRINE_REGISTERED(label1),      OSPRINE_REGISTERED(image7),
-    OSPRINE_REGISTERED(table1),   OSPRINE_REGISTERED(button1),     OSPRINE_REGISTERED(button4),
-    OSPRINE_REGISTERED(button7),  OSPRINE_REGISTERED(button2),     OSPRINE_REGISTERED(button5),
-    OSPRINE_REGISTERED(button8),  OSPRINE_REGISTERED(button3),     OSPRINE_REGISTERED(button6),
-    OSPRINE_REGISTERED(button9),  OSPRINE_REGISTERED(image1),      OSPRINE_REGISTERED(image2),
-    OSPRINE_REGISTERED(image3),   OSPRINE_REGISTERED(image4),      OSPRINE_REGISTERED(image5),
-    OSPRINE_REGISTERED(image6),
-};
-// clang-format on
-
+#define OSPRINE_REGISTERED(name) {#name, &(name)},
+    OSPRINE_WIDGETS(OSPRINE_REGISTERED)};
 #undef OSPRINE_REGISTERED
 
 // How much larger than the design's the window's text is: the font
@@ -360,12 +321,14 @@ Direction pad_direction(const GtkWidget *widget)
 WindowLayout window_layout(double scale, int area_width, int area_height)
 {
     const auto grown = [scale](int pixels) { return static_cast<int>(lround(pixels * scale)); };
-    WindowLayout l{MIN(grown(400), area_width), MIN(grown(400), area_height), 0, 0, 0};
-    int missing = grown(400) - l.height;
-    const int picture = grown(20) - MIN(missing, grown(20));
-    missing -= grown(20) - picture;
-    l.banner = grown(66) - MIN(MAX(missing, 0), grown(66));
-    l.bar_bottom = l.banner + grown(34);
+    constexpr WindowLayout d = kDesignLayout;
+    constexpr int kBar = d.bar_bottom - d.banner, kPicture = d.pad_top - d.bar_bottom;
+    WindowLayout l{MIN(grown(d.width), area_width), MIN(grown(d.height), area_height), 0, 0, 0};
+    int missing = grown(d.height) - l.height;
+    const int picture = grown(kPicture) - MIN(missing, grown(kPicture));
+    missing -= grown(kPicture) - picture;
+    l.banner = grown(d.banner) - MIN(MAX(missing, 0), grown(d.banner));
+    l.bar_bottom = l.banner + grown(kBar);
     l.pad_top = l.bar_bottom + picture;
     return l;
 }

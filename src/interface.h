@@ -6,36 +6,22 @@
 
 #include <gtk/gtk.h>
 
+// The window's widgets but the window itself, in registry order: each
+// handle is declared, defined and registered from this one list.
+// clang-format off
+#define OSPRINE_WIDGETS(X)                                                                         \
+    X(vpaned1) X(vpaned2) X(vpaned3) X(image9) X(hbox4) X(entry_ip) X(button_join) X(alignment1)   \
+    X(hbox5) X(image8) X(label1) X(image7) X(table1)                                               \
+    X(button1) X(button4) X(button7) X(button2) X(button5) X(button8) X(button3) X(button6)        \
+    X(button9)                                                                                     \
+    X(image1) X(image2) X(image3) X(image4) X(image5) X(image6)
+// clang-format on
+
 // Set once by create_window1 and never reset.
 extern GtkWidget *window1;
-extern GtkWidget *vpaned1;
-extern GtkWidget *vpaned2;
-extern GtkWidget *vpaned3;
-extern GtkWidget *image9;
-extern GtkWidget *hbox4;
-extern GtkWidget *entry_ip;
-extern GtkWidget *button_join;
-extern GtkWidget *alignment1;
-extern GtkWidget *hbox5;
-extern GtkWidget *image8;
-extern GtkWidget *label1;
-extern GtkWidget *image7;
-extern GtkWidget *table1;
-extern GtkWidget *button1;
-extern GtkWidget *button2;
-extern GtkWidget *button3;
-extern GtkWidget *button4;
-extern GtkWidget *button5;
-extern GtkWidget *button6;
-extern GtkWidget *button7;
-extern GtkWidget *button8;
-extern GtkWidget *button9;
-extern GtkWidget *image1;
-extern GtkWidget *image2;
-extern GtkWidget *image3;
-extern GtkWidget *image4;
-extern GtkWidget *image5;
-extern GtkWidget *image6;
+#define OSPRINE_DECLARE_WIDGET(name) extern GtkWidget *name;
+OSPRINE_WIDGETS(OSPRINE_DECLARE_WIDGET)
+#undef OSPRINE_DECLARE_WIDGET
 
 // Builds the whole window, connects the buttons' handlers and registers every
 // widget by name on it. The window itself is left hidden.
@@ -60,5 +46,8 @@ struct WindowLayout {
     int banner;     // vpaned3
 };
 WindowLayout window_layout(double scale, int area_width, int area_height);
+
+// The design's layout, at 96 dpi and 10-point text.
+constexpr WindowLayout kDesignLayout{400, 400, 120, 100, 66};
 
 #endif
