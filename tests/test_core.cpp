@@ -516,19 +516,16 @@ TEST_F(StalledDevice, AHeldDirectionsStopWaitsBehindItsMotion)
 
 TEST_F(StalledDevice, TakingNothingForTwoSecondsLosesTheLinkAndNothingMoreGoesOut)
 {
+    // The device takes nothing from here on, at the latest.
+    const auto stalled = std::chrono::steady_clock::now();
     tap_until_full();
     drive_press(F, kPointer);
-    const auto stalled = std::chrono::steady_clock::now();
-    // Never before the limit.
-    while (std::chrono::steady_clock::now() - stalled <
-           std::chrono::milliseconds(kLinkStallMs - 300))
-        pump();
-    EXPECT_EQ(lost_reason(), "");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (lost_reason().empty() && std::chrono::steady_clock::now() < deadline) {
+    while (lost_reason().empty() && std::chrono::steady_clock::now() < deadline)
         g_main_context_iteration(nullptr, TRUE);
-    }
     EXPECT_EQ(lost_reason(), "the device took nothing for 2 seconds");
+    // Never before the limit.
+    EXPECT_GE(std::chrono::steady_clock::now() - stalled, std::chrono::milliseconds(kLinkStallMs));
     EXPECT_FALSE(link_is_up());
     // What waited was dropped, and the link ended: what comes now stays here.
     wire();
