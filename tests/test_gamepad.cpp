@@ -219,9 +219,10 @@ TEST_F(Gamepad, OnlyPadsAndSticksAreTakenUp)
     EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kAdvance) + tap_bytes(kLeft));
 }
 
-// Nothing drives from rest: a stick whose axis rests at an end, a pad's
-// axes whose range has no middle, and what is held when a pad is plugged in
-// drive only once let go and pushed again.
+// Nothing drives from rest: a pad's axes whose range has no middle and an
+// axis seen at an end when the pad is taken up (as a pedal rests; a stick
+// held there cannot be told from one) never drive; a hat and a D-pad held
+// when a pad is plugged in drive only once let go and pushed again.
 TEST_F(Gamepad, NothingDrivesFromRest)
 {
     Peer peer(address());
@@ -243,18 +244,19 @@ TEST_F(Gamepad, NothingDrivesFromRest)
     stick.frame({{EV_ABS, ABS_Y, kMin + 10}, {EV_ABS, ABS_RX, 500}});
     hat.frame({{EV_ABS, ABS_HAT0X, 1}, {EV_ABS, ABS_Z, 40}});
     dpad.frame({{EV_KEY, BTN_DPAD_DOWN, 1}, {EV_KEY, BTN_TL, 1}});
-    // Let go (nothing to stop), then pushed again: each drives.
-    stick.frame({{EV_ABS, ABS_Y, 0}});
-    frame(peer, stick, {{EV_ABS, ABS_Y, kMin}}, kAdvance.size());
-    frame(peer, stick, {{EV_ABS, ABS_Y, 0}}, kStop.size());
+    // Let go (nothing to stop), then pushed again: the hat and the D-pad
+    // drive; the axis that rested at its end does not, through its middle
+    // to either end.
+    for (const int y : {0, kMin, 0, kMax, 0})
+        stick.frame({{EV_ABS, ABS_Y, y}});
+    ASSERT_TRUE(stick.read_by_program());
     hat.frame({{EV_ABS, ABS_HAT0X, 0}});
     frame(peer, hat, {{EV_ABS, ABS_HAT0X, 1}}, kRight.size());
     frame(peer, hat, {{EV_ABS, ABS_HAT0X, 0}}, kStop.size());
     dpad.frame({{EV_KEY, BTN_DPAD_DOWN, 0}});
     frame(peer, dpad, {{EV_KEY, BTN_DPAD_DOWN, 1}}, kDown.size());
     frame(peer, dpad, {{EV_KEY, BTN_DPAD_DOWN, 0}}, kStop.size());
-    EXPECT_EQ(stream_after_last_tap(peer),
-              tap_bytes(kAdvance) + tap_bytes(kRight) + tap_bytes(kDown) + tap_bytes(kLeft));
+    EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kRight) + tap_bytes(kDown) + tap_bytes(kLeft));
 }
 
 // A stick held on the diagonal, trembling as a hand does, holds one

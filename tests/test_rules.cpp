@@ -104,8 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   {{0, 0}, {1, 1}, {0, 0}, {1, 0}, {0, 1}},
                   {N, N, N, N, N}},
-        // 0..255 resting at 0, as a pedal or trigger may.
-        StickCase{{"APedalAtRestAtItsEndNeverDrives"},
+        // 0..255 first read at 0, then through its middle: armed. Whether
+        // an axis that rests at its end counts at all is the pad's rule
+        // (RealDevice below): a pedal's never does.
+        StickCase{{"AnAxisFromItsEndArmsInItsMiddle"},
                   {0, 0, 255, 0},
                   true,
                   {{0, 0}, {0, 0}, {255, 0}, {128, 0}, {255, 128}},
