@@ -289,9 +289,13 @@ Direction pad_direction(const NodeView &node, PadState &pad, StickState &stick, 
     }
     const Direction dpad = dpad_direction(dpad_armed, across, along, held);
     AxisReading x{}, y{};
-    const Direction pushed =
-        stick_direction(stick, stick_axis(node, c.stick_x, pad.x_rest, taken_up, &x),
-                        stick_axis(node, c.stick_y, pad.y_rest, taken_up, &y));
+    const AxisReading *across_axis = stick_axis(node, c.stick_x, pad.x_rest, taken_up, &x);
+    const AxisReading *along_axis = stick_axis(node, c.stick_y, pad.y_rest, taken_up, &y);
+    // Only hid-wiimote puts sticks on hats (the Nunchuk's, the Classic
+    // Controller's), and it reports up as positive, as the Wii does.
+    if (along_axis != nullptr && c.stick_y == ABS_HAT0Y)
+        y = {-y.value, -y.maximum, -y.minimum, y.flat};
+    const Direction pushed = stick_direction(stick, across_axis, along_axis);
     return dpad != Direction::Nowhere ? dpad : pushed;
 }
 
