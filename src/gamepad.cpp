@@ -37,6 +37,13 @@ constexpr Capability kOtherDevices[] = {
 };
 // clang-format on
 
+// Keys common on keyboards and unlikely on joysticks: a node with four of
+// them is a keyboard, whatever joystick buttons it lists (udev's
+// well_known_keyboard_keys, for keyboards that set a few BTN_* codes).
+constexpr unsigned kKeyboardKeys[] = {KEY_LEFTCTRL,  KEY_CAPSLOCK,      KEY_NUMLOCK, KEY_INSERT,
+                                      KEY_MUTE,      KEY_CALC,          KEY_FILE,    KEY_MAIL,
+                                      KEY_PLAYPAUSE, KEY_BRIGHTNESSDOWN};
+
 struct Range {
     unsigned first, last;
 };
@@ -136,6 +143,11 @@ bool is_gamepad(HasCapability has, const void *node)
     for (const Capability &mark : kOtherDevices)
         if (has(node, mark.type, mark.code))
             return false;
+    int keyboard_keys = 0;
+    for (const unsigned code : kKeyboardKeys)
+        keyboard_keys += has(node, EV_KEY, code) ? 1 : 0;
+    if (keyboard_keys >= 4)
+        return false;
     const bool stick = has(node, EV_ABS, ABS_X) && has(node, EV_ABS, ABS_Y);
     if (stick && has_key_in(has, node, kMouseButtons))
         return false;

@@ -67,10 +67,17 @@ static const struct axis stick_axes[] = {
     {END, 0, 0, 0, 0, 0}};
 
 /* drivers/input/keyboard/atkbd.c: keys, scan codes, LEDs and repeat; a few of
- * its keys stand for all, the arrows among them. */
-static const unsigned short keyboard_keys[] = {KEY_ESC,   KEY_1,     KEY_Q,        KEY_A,
-                                               KEY_ENTER, KEY_SPACE, KEY_UP,       KEY_DOWN,
-                                               KEY_LEFT,  KEY_RIGHT, KEY_LEFTCTRL, 0};
+ * its keys stand for all, the arrows among them. Beside it, a keyboard whose
+ * node also sets a few joystick buttons, as the LiteOn Lenovo Calliope USB
+ * Keyboard's BTN_TRIGGER, BTN_TOP2, BTN_PINKIE and BTN_BASE (systemd pull
+ * request #23016, which made udev call such keyboards keyboards); that
+ * row's keys are the keyboard's above, its product id none. */
+#define KEYBOARD_KEYS                                                                              \
+    KEY_ESC, KEY_1, KEY_Q, KEY_A, KEY_ENTER, KEY_SPACE, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT,     \
+        KEY_LEFTCTRL, KEY_CAPSLOCK, KEY_NUMLOCK, KEY_INSERT, KEY_MUTE
+static const unsigned short keyboard_keys[] = {KEYBOARD_KEYS, 0};
+static const unsigned short keyboard_buttons_keys[] = {KEYBOARD_KEYS, BTN_TRIGGER, BTN_TOP2,
+                                                       BTN_PINKIE,    BTN_BASE,    0};
 static const unsigned short keyboard_leds[] = {LED_NUML, LED_CAPSL, LED_SCROLLL, 0};
 static const struct axis no_axes[] = {{END, 0, 0, 0, 0, 0}};
 
@@ -485,6 +492,16 @@ static const struct kind kinds[] = {
      (1U << INPUT_PROP_ACCELEROMETER),
      0,
      2},
+    {"keyboardbuttons",
+     "Lenovo Calliope USB Keyboard",
+     {BUS_USB, 0x17ef, 0x0000, 0x0111},
+     keyboard_buttons_keys,
+     none,
+     no_axes,
+     keyboard_leds,
+     0,
+     1,
+     1},
     {"xboxone",
      "Microsoft X-Box One pad",
      {BUS_USB, 0x045e, 0x02d1, 0x0101},

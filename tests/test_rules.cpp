@@ -253,6 +253,7 @@ const NodeCase kNodes[] = {
     // Joystick buttons and 0..1 axes: taken up, and never driven from rest.
     {{"oldtabletpad"}, true},
     {{"keyboard"}, false},
+    {{"keyboardbuttons"}, false},
     {{"mouse"}, false},
     {{"touchpad"}, false},
     {{"tabletpad"}, false},
