@@ -1,10 +1,12 @@
 #include "gamepad.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
 #include <glib-unix.h>
+#include <iterator>
 #include <libevdev/libevdev.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -68,10 +70,8 @@ bool has_key_in(HasCapability has, const void *node, const Range &range)
 
 bool has_all(HasCapability has, const void *node, const unsigned (&codes)[4])
 {
-    for (const unsigned code : codes)
-        if (!has(node, EV_KEY, code))
-            return false;
-    return true;
+    return std::all_of(std::begin(codes), std::end(codes),
+                       [&](unsigned code) { return has(node, EV_KEY, code); });
 }
 
 // Left, right, up and down: as xpad reports a dance pad's D-pad

@@ -59,8 +59,8 @@ struct NodeView {
 // The controls that drive on a node, from what it has and its ranges.
 struct PadControls {
     // The stick: ABS_X and ABS_Y; else a hat of a wider centred range than
-    // -1..1 (a Wii Nunchuk's); else, on a node without a hat, ABS_RX and
-    // ABS_RY (a Joy-Con R alone). kNoAxis for none.
+    // -1..1 (a Wii Nunchuk's, whose up is positive); else, on a node without
+    // a hat, ABS_RX and ABS_RY (a Joy-Con R alone). kNoAxis for none.
     unsigned stick_x, stick_y;
     bool hat;           // ABS_HAT0X and ABS_HAT0Y of -1..1: a D-pad
     bool arrow_buttons; // BTN_TRIGGER_HAPPY1..4 are left, right, up and down
