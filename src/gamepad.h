@@ -23,7 +23,8 @@ using HasCapability = bool (*)(const void *node, unsigned type, unsigned code);
 constexpr unsigned kPropertyType = 0x20;
 
 // Whether the node is a gamepad or joystick, as the desktop's input stack
-// tells.
+// tells, with something that may drive: a stick, a hat, or a D-pad of
+// buttons or of arrow keys.
 bool is_gamepad(HasCapability has, const void *node);
 
 // One axis as read: its value and the device's range and flat zone.
