@@ -1,9 +1,12 @@
 #include "gamepad.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <fcntl.h>
 #include <glib-unix.h>
+#include <iterator>
 #include <libevdev/libevdev.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -36,6 +39,13 @@ constexpr Capability kOtherDevices[] = {
 };
 // clang-format on
 
+// Keys common on keyboards and unlikely on joysticks: a node with four of
+// them is a keyboard, whatever joystick buttons it lists (udev's
+// well_known_keyboard_keys, for keyboards that set a few BTN_* codes).
+constexpr unsigned kKeyboardKeys[] = {KEY_LEFTCTRL,  KEY_CAPSLOCK,      KEY_NUMLOCK, KEY_INSERT,
+                                      KEY_MUTE,      KEY_CALC,          KEY_FILE,    KEY_MAIL,
+                                      KEY_PLAYPAUSE, KEY_BRIGHTNESSDOWN};
+
 struct Range {
     unsigned first, last;
 };
@@ -56,6 +66,35 @@ bool has_key_in(HasCapability has, const void *node, const Range &range)
         if (has(node, EV_KEY, code))
             return true;
     return false;
+}
+
+bool has_all(HasCapability has, const void *node, const unsigned (&codes)[4])
+{
+    return std::all_of(std::begin(codes), std::end(codes),
+                       [&](unsigned code) { return has(node, EV_KEY, code); });
+}
+
+// Left, right, up and down: as xpad reports a dance pad's D-pad
+// (MAP_DPAD_TO_BUTTONS), and as keys, as hid-wiimote reports a Wii Remote's
+// and some HID pads theirs. Keys on a joystick node are its D-pad: they reach
+// the window as arrow keys too, but only while it has the focus; read from
+// the node they drive as every pad does, and the two holds of one press are
+// one (drive_press: the same direction again goes on without a new motion).
+constexpr unsigned kArrowButtons[4] = {BTN_TRIGGER_HAPPY1, BTN_TRIGGER_HAPPY2, BTN_TRIGGER_HAPPY3,
+                                       BTN_TRIGGER_HAPPY4};
+constexpr unsigned kArrowKeys[4] = {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN};
+
+// BTN_TRIGGER_HAPPY1..4 are arrows where xpad puts a D-pad there: on a node
+// with no other D-pad (no hat, no BTN_DPAD_*) whose buttons do not fill the
+// joystick or gamepad block below them. hid-input numbers a HID joystick's
+// or gamepad's buttons from BTN_JOYSTICK or BTN_GAMEPAD and its 17th on from
+// BTN_TRIGGER_HAPPY1: there, as on a wheel, they are buttons, after the 16th
+// (BTN_DEAD, BTN_GAMEPAD + 15).
+bool arrow_buttons(HasCapability has, const void *node)
+{
+    return has_all(has, node, kArrowButtons) && !has(node, EV_ABS, ABS_HAT0X) &&
+           !has(node, EV_ABS, ABS_HAT0Y) && !has_key_in(has, node, kDpadButtons) &&
+           !has(node, EV_KEY, BTN_DEAD) && !has(node, EV_KEY, BTN_GAMEPAD + 15);
 }
 
 // A direction engages past half-way and lets go below a third of the way, so
@@ -104,6 +143,11 @@ bool is_gamepad(HasCapability has, const void *node)
     for (const Capability &mark : kOtherDevices)
         if (has(node, mark.type, mark.code))
             return false;
+    int keyboard_keys = 0;
+    for (const unsigned code : kKeyboardKeys)
+        keyboard_keys += has(node, EV_KEY, code) ? 1 : 0;
+    if (keyboard_keys >= 4)
+        return false;
     const bool stick = has(node, EV_ABS, ABS_X) && has(node, EV_ABS, ABS_Y);
     if (stick && has_key_in(has, node, kMouseButtons))
         return false;
@@ -111,7 +155,9 @@ bool is_gamepad(HasCapability has, const void *node)
     for (const Range &range : kJoystickButtons)
         buttons = buttons || has_key_in(has, node, range);
     const bool hat = has(node, EV_ABS, ABS_HAT0X) && has(node, EV_ABS, ABS_HAT0Y);
-    return buttons && (stick || hat || has_key_in(has, node, kDpadButtons));
+    const bool right_stick = has(node, EV_ABS, ABS_RX) && has(node, EV_ABS, ABS_RY);
+    return buttons && (stick || hat || right_stick || has_key_in(has, node, kDpadButtons) ||
+                       arrow_buttons(has, node) || has_all(has, node, kArrowKeys));
 }
 
 Direction stick_direction(StickState &state, const AxisReading *x_axis, const AxisReading *y_axis)
@@ -153,6 +199,118 @@ Direction dpad_direction(bool &armed, int across, int along, Direction held)
     return sideways != Direction::Nowhere ? sideways : lengthways;
 }
 
+PadControls pad_controls(const NodeView &node)
+{
+    PadControls controls{kNoAxis, kNoAxis, false, arrow_buttons(node.has, node.node),
+                         has_all(node.has, node.node, kArrowKeys)};
+    AxisReading hat_x{}, hat_y{};
+    const bool hat =
+        node.axis(node.node, ABS_HAT0X, &hat_x) && node.axis(node.node, ABS_HAT0Y, &hat_y);
+    // Hats by their range: -1..1 is a D-pad; a wider range centred on 0 is
+    // a stick; one that starts at 0 or above (a balance board's weights, a
+    // camera's positions) never drives.
+    const auto centred = [](const AxisReading &a) {
+        return a.minimum < 0 && a.maximum > 0 && std::abs(a.minimum + a.maximum) <= 1;
+    };
+    const bool dpad_hat = hat && hat_x.minimum == -1 && hat_x.maximum == 1 && hat_y.minimum == -1 &&
+                          hat_y.maximum == 1;
+    controls.hat = dpad_hat;
+    if (node.has(node.node, EV_ABS, ABS_X) || node.has(node.node, EV_ABS, ABS_Y)) {
+        controls.stick_x = ABS_X;
+        controls.stick_y = ABS_Y;
+    } else if (hat && !dpad_hat && centred(hat_x) && centred(hat_y)) {
+        controls.stick_x = ABS_HAT0X;
+        controls.stick_y = ABS_HAT0Y;
+    } else if (!node.has(node.node, EV_ABS, ABS_HAT0X) && !node.has(node.node, EV_ABS, ABS_HAT0Y)) {
+        controls.stick_x = ABS_RX;
+        controls.stick_y = ABS_RY;
+    }
+    return controls;
+}
+
+Rest rest_of(const AxisReading &axis)
+{
+    double way = 0;
+    return offset(&axis, &way) && std::fabs(way) < kLetGo ? Rest::Middle : Rest::End;
+}
+
+PadState pad_state(const NodeView &node)
+{
+    return {pad_controls(node), Rest::Unknown, Rest::Unknown};
+}
+
+namespace {
+
+// Learns where an axis rests from its first reading that is the device's
+// own. The input core starts every axis at 0 and a driver may have no
+// report yet when the pad is taken up: the DualShock 4's sticks (0..255)
+// read 0, their minimum, until its first report. So an axis that reads 0
+// when taken up, where 0 is an end of its range, rests where the pad's first
+// report puts it; any other reading tells at once. A pedal resting at 0 is
+// still at 0 after that report, and rests at its end.
+void learn(Rest &rest, const AxisReading *axis, bool taken_up)
+{
+    if (rest != Rest::Unknown || axis == nullptr)
+        return;
+    if (taken_up && axis->value == 0 && (axis->minimum == 0 || axis->maximum == 0))
+        return;
+    rest = rest_of(*axis);
+}
+
+// The axis as the node holds it now, when the pad has it and it rests in
+// its middle; null otherwise.
+const AxisReading *stick_axis(const NodeView &node, unsigned code, Rest &rest, bool taken_up,
+                              AxisReading *axis)
+{
+    if (code == kNoAxis || !node.axis(node.node, code, axis))
+        return nullptr;
+    learn(rest, axis, taken_up);
+    return rest == Rest::Middle ? axis : nullptr;
+}
+
+int key(const NodeView &node, unsigned code)
+{
+    return node.key(node.node, code) ? 1 : 0;
+}
+
+int hat(const NodeView &node, unsigned code)
+{
+    AxisReading axis{};
+    return node.axis(node.node, code, &axis) ? axis.value : 0;
+}
+
+} // namespace
+
+Direction pad_direction(const NodeView &node, PadState &pad, StickState &stick, bool &dpad_armed,
+                        Direction held, bool taken_up)
+{
+    const PadControls &c = pad.controls;
+    int across = key(node, BTN_DPAD_RIGHT) - key(node, BTN_DPAD_LEFT);
+    int along = key(node, BTN_DPAD_DOWN) - key(node, BTN_DPAD_UP);
+    if (c.hat) {
+        across += hat(node, ABS_HAT0X);
+        along += hat(node, ABS_HAT0Y);
+    }
+    if (c.arrow_buttons) {
+        across += key(node, kArrowButtons[1]) - key(node, kArrowButtons[0]);
+        along += key(node, kArrowButtons[3]) - key(node, kArrowButtons[2]);
+    }
+    if (c.arrow_keys) {
+        across += key(node, kArrowKeys[1]) - key(node, kArrowKeys[0]);
+        along += key(node, kArrowKeys[3]) - key(node, kArrowKeys[2]);
+    }
+    const Direction dpad = dpad_direction(dpad_armed, across, along, held);
+    AxisReading x{}, y{};
+    const AxisReading *across_axis = stick_axis(node, c.stick_x, pad.x_rest, taken_up, &x);
+    const AxisReading *along_axis = stick_axis(node, c.stick_y, pad.y_rest, taken_up, &y);
+    // Only hid-wiimote puts sticks on hats (the Nunchuk's, the Classic
+    // Controller's), and it reports up as positive, as the Wii does.
+    if (along_axis != nullptr && c.stick_y == ABS_HAT0Y)
+        y = {-y.value, -y.maximum, -y.minimum, y.flat};
+    const Direction pushed = stick_direction(stick, across_axis, along_axis);
+    return dpad != Direction::Nowhere ? dpad : pushed;
+}
+
 namespace {
 
 struct Pad {
@@ -160,8 +318,10 @@ struct Pad {
     int fd;
     libevdev *device;
     guint watch;
+    PadState state;
     StickState stick;
     bool dpad_armed;
+    bool reported;  // whether it has sent anything since it was taken up
     Direction held; // what this pad holds
 };
 
@@ -176,22 +336,27 @@ bool node_has(const void *node, unsigned type, unsigned code)
                                  : libevdev_has_event_code(device, type, code) != 0;
 }
 
-int value(const libevdev *device, unsigned type, unsigned code)
+bool node_axis(const void *node, unsigned code, AxisReading *axis)
 {
-    return libevdev_has_event_code(device, type, code) != 0
-               ? libevdev_get_event_value(device, type, code)
-               : 0;
-}
-
-// The axis as the device holds it now; null when it has none.
-const AxisReading *reading(const libevdev *device, unsigned code, AxisReading *axis)
-{
+    const auto *device = static_cast<const libevdev *>(node);
     const input_absinfo *info = libevdev_get_abs_info(device, code);
     if (info == nullptr)
-        return nullptr;
+        return false;
     *axis = {libevdev_get_event_value(device, EV_ABS, code), info->minimum, info->maximum,
              info->flat};
-    return axis;
+    return true;
+}
+
+bool node_key(const void *node, unsigned code)
+{
+    const auto *device = static_cast<const libevdev *>(node);
+    return libevdev_has_event_code(device, EV_KEY, code) != 0 &&
+           libevdev_get_event_value(device, EV_KEY, code) != 0;
+}
+
+NodeView view_of(const libevdev *device)
+{
+    return {node_has, node_axis, node_key, device};
 }
 
 void hold(Pad *pad, Direction wanted)
@@ -216,18 +381,9 @@ void disarm(Pad *pad)
 
 void follow(Pad *pad)
 {
-    const libevdev *d = pad->device;
-    const int across = value(d, EV_ABS, ABS_HAT0X) + value(d, EV_KEY, BTN_DPAD_RIGHT) -
-                       value(d, EV_KEY, BTN_DPAD_LEFT);
-    const int along = value(d, EV_ABS, ABS_HAT0Y) + value(d, EV_KEY, BTN_DPAD_DOWN) -
-                      value(d, EV_KEY, BTN_DPAD_UP);
-    const Direction dpad = dpad_direction(pad->dpad_armed, across, along, pad->held);
-    AxisReading x{}, y{};
-    const Direction stick =
-        stick_direction(pad->stick, reading(d, ABS_X, &x), reading(d, ABS_Y, &y));
-    hold(pad, !drive_takes_gamepads()      ? Direction::Nowhere
-              : dpad != Direction::Nowhere ? dpad
-                                           : stick);
+    const Direction wanted = pad_direction(view_of(pad->device), pad->state, pad->stick,
+                                           pad->dpad_armed, pad->held, !pad->reported);
+    hold(pad, drive_takes_gamepads() ? wanted : Direction::Nowhere);
 }
 
 // Let go of what the pad held, and forget it.
@@ -249,6 +405,7 @@ void free_pad(gpointer data)
 gboolean on_pad_readable(gint /*fd*/, GIOCondition condition, gpointer data)
 {
     auto *pad = static_cast<Pad *>(data);
+    pad->reported = true;
     int rc = LIBEVDEV_READ_STATUS_SUCCESS;
     while (rc == LIBEVDEV_READ_STATUS_SUCCESS) {
         input_event event{};
@@ -295,6 +452,7 @@ void take_up(const gchar *path)
     pad->path = g_strdup(path);
     pad->fd = fd;
     pad->device = device;
+    pad->state = pad_state(view_of(device));
     pad->watch = g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                                on_pad_readable, pad);
     g_hash_table_insert(pads, pad->path, pad);
@@ -359,11 +517,14 @@ void read_pending(Pad *pad)
 {
     input_event event{};
     int rc = LIBEVDEV_READ_STATUS_SUCCESS;
-    while (rc == LIBEVDEV_READ_STATUS_SUCCESS || rc == LIBEVDEV_READ_STATUS_SYNC)
+    while (rc == LIBEVDEV_READ_STATUS_SUCCESS || rc == LIBEVDEV_READ_STATUS_SYNC) {
         rc = libevdev_next_event(pad->device,
                                  rc == LIBEVDEV_READ_STATUS_SYNC ? LIBEVDEV_READ_FLAG_SYNC
                                                                  : LIBEVDEV_READ_FLAG_NORMAL,
                                  &event);
+        if (rc == LIBEVDEV_READ_STATUS_SUCCESS || rc == LIBEVDEV_READ_STATUS_SYNC)
+            pad->reported = true;
+    }
 }
 
 void skip_pending(gpointer /*path*/, gpointer data, gpointer /*unused*/)

@@ -27,7 +27,8 @@ using HasCapability = bool (*)(const void *node, unsigned type, unsigned code);
 constexpr unsigned kPropertyType = 0x20;
 
 // Whether the node is a gamepad or joystick, as the desktop's input stack
-// tells.
+// tells, with something that may drive: a stick, a hat, or a D-pad of
+// buttons or of arrow keys.
 bool is_gamepad(HasCapability has, const void *node);
 
 // One axis as read: its value and the device's range and flat zone.
@@ -50,5 +51,50 @@ Direction stick_direction(StickState &state, const AxisReading *x, const AxisRea
 // (-1 up, 1 down); it counts once it has been seen let go (armed). On a
 // diagonal it keeps what the pad held.
 Direction dpad_direction(bool &armed, int across, int along, Direction held);
+
+// What an event node tells now: what it has (as above), an axis's reading
+// (false for an axis it has not) and whether a key or button is down.
+struct NodeView {
+    HasCapability has;
+    bool (*axis)(const void *node, unsigned code, AxisReading *reading);
+    bool (*key)(const void *node, unsigned code);
+    const void *node;
+};
+
+// The controls that drive on a node, from what it has and its ranges.
+struct PadControls {
+    // The stick: ABS_X and ABS_Y; else a hat of a wider centred range than
+    // -1..1 (a Wii Nunchuk's, whose up is positive); else, on a node without
+    // a hat, ABS_RX and ABS_RY (a Joy-Con R alone). kNoAxis for none.
+    unsigned stick_x, stick_y;
+    bool hat;           // ABS_HAT0X and ABS_HAT0Y of -1..1: a D-pad
+    bool arrow_buttons; // BTN_TRIGGER_HAPPY1..4 are left, right, up and down
+    bool arrow_keys;    // KEY_LEFT, KEY_RIGHT, KEY_UP and KEY_DOWN
+};
+constexpr unsigned kNoAxis = ~0U;
+PadControls pad_controls(const NodeView &node);
+
+// Where an axis rests, once the device has shown it: in the middle of its
+// range (within the third around its centre), as a stick does, or at an end,
+// as a pedal, a throttle or a trigger does; an axis whose range has no middle
+// rests at an end.
+enum class Rest { Unknown, Middle, End };
+Rest rest_of(const AxisReading &axis);
+
+// What the rules keep of a pad for as long as it is plugged in: its
+// controls, and where its stick's axes rest. Only an axis that rests in its
+// middle drives; one seen resting at an end never does, even after it has
+// passed the middle.
+struct PadState {
+    PadControls controls;
+    Rest x_rest, y_rest;
+};
+PadState pad_state(const NodeView &node);
+
+// What the pad holds now, its stick and D-pad read with the rules above;
+// taken_up: the values are those read as the pad was taken up, before any
+// report of its own.
+Direction pad_direction(const NodeView &node, PadState &pad, StickState &stick, bool &dpad_armed,
+                        Direction held, bool taken_up);
 
 #endif

@@ -213,9 +213,9 @@ static int answer(const struct kind *k, const char *node, unsigned long request,
                 info->maximum = a->maximum;
                 info->fuzz = a->fuzz;
                 info->flat = a->flat;
-                /* At rest in the middle, unless the state says otherwise. */
+                /* At rest, unless the state says otherwise. */
                 if (!state_of(node, "abs", code, &info->value))
-                    info->value = code == ABS_MT_SLOT ? 0 : (a->minimum + a->maximum) / 2;
+                    info->value = a->rest;
                 return 0;
             }
         errno = EINVAL;

@@ -219,9 +219,10 @@ TEST_F(Gamepad, OnlyPadsAndSticksAreTakenUp)
     EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kAdvance) + tap_bytes(kLeft));
 }
 
-// Nothing drives from rest: a stick whose axis rests at an end, a pad's
-// axes whose range has no middle, and what is held when a pad is plugged in
-// drive only once let go and pushed again.
+// Nothing drives from rest: a pad's axes whose range has no middle and an
+// axis seen at an end when the pad is taken up (as a pedal rests; a stick
+// held there cannot be told from one) never drive; a hat and a D-pad held
+// when a pad is plugged in drive only once let go and pushed again.
 TEST_F(Gamepad, NothingDrivesFromRest)
 {
     Peer peer(address());
@@ -243,18 +244,19 @@ TEST_F(Gamepad, NothingDrivesFromRest)
     stick.frame({{EV_ABS, ABS_Y, kMin + 10}, {EV_ABS, ABS_RX, 500}});
     hat.frame({{EV_ABS, ABS_HAT0X, 1}, {EV_ABS, ABS_Z, 40}});
     dpad.frame({{EV_KEY, BTN_DPAD_DOWN, 1}, {EV_KEY, BTN_TL, 1}});
-    // Let go (nothing to stop), then pushed again: each drives.
-    stick.frame({{EV_ABS, ABS_Y, 0}});
-    frame(peer, stick, {{EV_ABS, ABS_Y, kMin}}, kAdvance.size());
-    frame(peer, stick, {{EV_ABS, ABS_Y, 0}}, kStop.size());
+    // Let go (nothing to stop), then pushed again: the hat and the D-pad
+    // drive; the axis that rested at its end does not, through its middle
+    // to either end.
+    for (const int y : {0, kMin, 0, kMax, 0})
+        stick.frame({{EV_ABS, ABS_Y, y}});
+    ASSERT_TRUE(stick.read_by_program());
     hat.frame({{EV_ABS, ABS_HAT0X, 0}});
     frame(peer, hat, {{EV_ABS, ABS_HAT0X, 1}}, kRight.size());
     frame(peer, hat, {{EV_ABS, ABS_HAT0X, 0}}, kStop.size());
     dpad.frame({{EV_KEY, BTN_DPAD_DOWN, 0}});
     frame(peer, dpad, {{EV_KEY, BTN_DPAD_DOWN, 1}}, kDown.size());
     frame(peer, dpad, {{EV_KEY, BTN_DPAD_DOWN, 0}}, kStop.size());
-    EXPECT_EQ(stream_after_last_tap(peer),
-              tap_bytes(kAdvance) + tap_bytes(kRight) + tap_bytes(kDown) + tap_bytes(kLeft));
+    EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kRight) + tap_bytes(kDown) + tap_bytes(kLeft));
 }
 
 // A stick held on the diagonal, trembling as a hand does, holds one
@@ -469,4 +471,91 @@ TEST_F(Gamepad, WhatAPadDidWhileJoinWaitedIsDropped)
     ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size() + kRight.size(), 5s)) << stream(peer);
     frame(peer, pad, {{EV_ABS, ABS_X, 0}}, kStop.size());
     EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kRight) + tap_bytes(kLeft));
+}
+
+// Only an axis that rests in its middle drives: a wheel's clutch, resting at
+// its end (255), pressed through its middle to the floor and let go, sends
+// nothing; the wheel itself steers.
+TEST_F(Gamepad, AWheelSteersItsPedalsNeverDrive)
+{
+    Peer peer(address());
+    join(peer);
+    Node wheel("g29");
+    ASSERT_TRUE(wheel.taken_up(client_->pid()));
+    for (const int clutch : {200, 128, 40, 0, 60, 128, 230, 255})
+        wheel.frame({{EV_ABS, ABS_Y, clutch}});
+    ASSERT_TRUE(wheel.read_by_program());
+    frame(peer, wheel, {{EV_ABS, ABS_X, 0}}, kLeft.size());
+    frame(peer, wheel, {{EV_ABS, ABS_X, 32768}}, kStop.size());
+    EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kLeft) + tap_bytes(kLeft));
+}
+
+// Before its first report a DualShock 4 reads 0, the end of its sticks'
+// range: where they rest is what that report says.
+TEST_F(Gamepad, APadRestsWhereItsFirstReportSays)
+{
+    Peer peer(address());
+    join(peer);
+    Node ds4("ds4", 0660,
+             {{EV_ABS, ABS_X, 0}, {EV_ABS, ABS_Y, 0}, {EV_ABS, ABS_RX, 0}, {EV_ABS, ABS_RY, 0}});
+    ASSERT_TRUE(ds4.taken_up(client_->pid()));
+    ds4.frame(
+        {{EV_ABS, ABS_X, 128}, {EV_ABS, ABS_Y, 128}, {EV_ABS, ABS_RX, 128}, {EV_ABS, ABS_RY, 128}});
+    frame(peer, ds4, {{EV_ABS, ABS_Y, 0}}, kAdvance.size());
+    frame(peer, ds4, {{EV_ABS, ABS_Y, 128}}, kStop.size());
+    EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kAdvance) + tap_bytes(kLeft));
+}
+
+// Hats by their range: a Nunchuk's stick (-120..120, up positive) trembles
+// in its neutral zone without a word and drives when pushed; a Balance
+// Board's weights (0..65535) never drive.
+TEST_F(Gamepad, HatsByTheirRange)
+{
+    Peer peer(address());
+    join(peer);
+    Node nunchuk("nunchuk"), board("balanceboard");
+    ASSERT_TRUE(nunchuk.taken_up(client_->pid()));
+    ASSERT_TRUE(board.taken_up(client_->pid()));
+    for (const int v : {3, -2, 4, 0})
+        nunchuk.frame({{EV_ABS, ABS_HAT0X, v}, {EV_ABS, ABS_HAT0Y, -v}});
+    for (const int weight : {9000, 21000, 20500, 0})
+        board.frame({{EV_ABS, ABS_HAT0X, weight},
+                     {EV_ABS, ABS_HAT0Y, weight},
+                     {EV_ABS, ABS_HAT1X, weight / 2},
+                     {EV_ABS, ABS_HAT1Y, weight / 3}});
+    ASSERT_TRUE(nunchuk.read_by_program() && board.read_by_program());
+    frame(peer, nunchuk, {{EV_ABS, ABS_HAT0Y, 110}}, kAdvance.size());
+    frame(peer, nunchuk, {{EV_ABS, ABS_HAT0Y, 2}}, kStop.size());
+    EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kAdvance) + tap_bytes(kLeft));
+}
+
+// D-pads of buttons: a dance pad's BTN_TRIGGER_HAPPY1..4 and a Wii Remote's
+// arrow keys, each with its stop.
+TEST_F(Gamepad, DpadsOfButtonsAndOfKeys)
+{
+    Peer peer(address());
+    join(peer);
+    Node dance("dancepad"), remote("wiiremote");
+    ASSERT_TRUE(dance.taken_up(client_->pid()));
+    ASSERT_TRUE(remote.taken_up(client_->pid()));
+    frame(peer, dance, {{EV_KEY, BTN_TRIGGER_HAPPY3, 1}}, kAdvance.size());
+    frame(peer, dance, {{EV_KEY, BTN_TRIGGER_HAPPY3, 0}}, kStop.size());
+    frame(peer, remote, {{EV_KEY, KEY_RIGHT, 1}}, kRight.size());
+    frame(peer, remote, {{EV_KEY, KEY_RIGHT, 0}}, kStop.size());
+    EXPECT_EQ(stream_after_last_tap(peer),
+              tap_bytes(kAdvance) + tap_bytes(kRight) + tap_bytes(kLeft));
+}
+
+// A Joy-Con R alone drives with its stick, on ABS_RX and ABS_RY; its motion
+// sensors are left alone.
+TEST_F(Gamepad, AJoyConRAloneDrivesWithItsStick)
+{
+    Peer peer(address());
+    join(peer);
+    Node joycon("joyconr"), imu("joyconrimu");
+    ASSERT_TRUE(joycon.taken_up(client_->pid()));
+    EXPECT_TRUE(imu.left_alone(client_->pid()));
+    frame(peer, joycon, {{EV_ABS, ABS_RY, 32767}}, kDown.size());
+    frame(peer, joycon, {{EV_ABS, ABS_RY, 300}}, kStop.size());
+    EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kDown) + tap_bytes(kLeft));
 }

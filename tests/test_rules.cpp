@@ -10,9 +10,13 @@
 #include "interface.h"
 #include "named_case.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace osprine_test;
@@ -104,8 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   {{0, 0}, {1, 1}, {0, 0}, {1, 0}, {0, 1}},
                   {N, N, N, N, N}},
-        // 0..255 resting at 0, as a pedal or trigger may.
-        StickCase{{"APedalAtRestAtItsEndNeverDrives"},
+        // 0..255 first read at 0, then through its middle: armed. Whether
+        // an axis that rests at its end counts at all is the pad's rule
+        // (RealDevice below): a pedal's never does.
+        StickCase{{"AnAxisFromItsEndArmsInItsMiddle"},
                   {0, 0, 255, 0},
                   true,
                   {{0, 0}, {0, 0}, {255, 0}, {128, 0}, {255, 128}},
@@ -247,6 +253,7 @@ const NodeCase kNodes[] = {
     // Joystick buttons and 0..1 axes: taken up, and never driven from rest.
     {{"oldtabletpad"}, true},
     {{"keyboard"}, false},
+    {{"keyboardbuttons"}, false},
     {{"mouse"}, false},
     {{"touchpad"}, false},
     {{"tabletpad"}, false},
@@ -255,6 +262,26 @@ const NodeCase kNodes[] = {
     {{"dualsensemotion"}, false},
     {{"dualsensetouchpad"}, false},
     {{"joyconimu"}, false},
+    {{"xboxone"}, true},
+    {{"xboxseries"}, true},
+    {{"ds3"}, true},
+    {{"ds3motion"}, false},
+    {{"switchpro"}, true},
+    {{"joyconr"}, true},
+    {{"joyconrimu"}, false},
+    {{"eightbitdo"}, true},
+    {{"snespad"}, true},
+    // udev calls these three joysticks too; they are taken up, and only
+    // the Nunchuk's stick drives (RealDevice below).
+    {{"g29"}, true},
+    {{"nunchuk"}, true},
+    {{"balanceboard"}, true},
+    {{"wiiremote"}, true},
+    // Its RX, RY and RZ are joystick axes to udev, but it has no buttons.
+    {{"wiiaccel"}, false},
+    {{"dancepad"}, true},
+    {{"beatpad"}, true},
+    {{"xiaomi"}, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, Node, ::testing::ValuesIn(kNodes), CaseName());
@@ -266,6 +293,202 @@ TEST(Rules, EveryKindOfNodeIsClassified)
         for (const NodeCase &c : kNodes)
             listed = listed || strcmp(c.name, k.kind) == 0;
         EXPECT_TRUE(listed) << k.kind << " is not in the table";
+    }
+}
+
+namespace {
+
+// A node of one of the kinds, with what it reads now: each axis at rest
+// unless set.
+struct FakeNode {
+    const struct kind *k;
+    std::map<std::pair<unsigned, unsigned>, int> now;
+
+    const struct axis *axis_of(unsigned code) const
+    {
+        for (const struct axis *a = k->axes; a->code != END; a++)
+            if (a->code == code)
+                return a;
+        return nullptr;
+    }
+    int value(unsigned type, unsigned code, int rest) const
+    {
+        const auto it = now.find({type, code});
+        return it != now.end() ? it->second : rest;
+    }
+};
+
+bool fake_axis(const void *node, unsigned code, AxisReading *reading)
+{
+    const auto *n = static_cast<const FakeNode *>(node);
+    const struct axis *a = n->axis_of(code);
+    if (a == nullptr)
+        return false;
+    *reading = {n->value(EV_ABS, code, a->rest), a->minimum, a->maximum, a->flat};
+    return true;
+}
+
+bool fake_key(const void *node, unsigned code)
+{
+    const auto *n = static_cast<const FakeNode *>(node);
+    return kind_has(n->k, EV_KEY, code) && n->value(EV_KEY, code, 0) != 0;
+}
+
+bool fake_has(const void *node, unsigned type, unsigned code)
+{
+    return kind_has(static_cast<const FakeNode *>(node)->k, type, code);
+}
+
+// A control that drives: an axis to its minimum and its maximum, or a key
+// pressed (its direction in high).
+struct Drives {
+    unsigned type, code;
+    Direction low, high;
+};
+
+struct DeviceCase : NamedCase {
+    std::vector<Drives> drives; // every other control never drives
+};
+
+class RealDevice : public ::testing::TestWithParam<std::tuple<DeviceCase, bool>> {};
+
+// What one step of the hand should give: the direction, or nothing.
+struct Step {
+    unsigned type, code;
+    int value;
+    Direction expected;
+    std::string what;
+};
+
+} // namespace
+
+// Every pad and stick of the table, taken up at rest (or, as a pad is
+// before its first report, with every axis at 0, then at rest): rest and a
+// hand's tremble send nothing; each control pushed to either end, or
+// pressed, holds its direction if it drives, nothing if not (pedals,
+// throttles, triggers, weights, accelerometers, buttons), and letting go
+// (through the middle, back to rest) stops it.
+TEST_P(RealDevice, RestTrembleAPushAndALetGo)
+{
+    const DeviceCase &c = std::get<0>(GetParam());
+    const bool before_first_report = std::get<1>(GetParam());
+    const struct kind *k = kind_named(c.name);
+    ASSERT_NE(k, nullptr) << "no such kind";
+    FakeNode node{k, {}};
+    const NodeView view{fake_has, fake_axis, fake_key, &node};
+    ASSERT_TRUE(is_gamepad(fake_has, &node)) << k->name << " is not taken up";
+    if (before_first_report)
+        for (const struct axis *a = k->axes; a->code != END; a++)
+            node.now[{EV_ABS, a->code}] = 0;
+    PadState pad = pad_state(view);
+    StickState stick{Direction::Nowhere, false, false};
+    bool armed = false;
+    Direction held = pad_direction(view, pad, stick, armed, Direction::Nowhere, true);
+    EXPECT_EQ(name_of(held), name_of(Direction::Nowhere)) << "taken up";
+    node.now.clear();
+    const auto drives = [&](unsigned type, unsigned code, bool high) {
+        for (const Drives &d : c.drives)
+            if (d.type == type && d.code == code)
+                return high ? d.high : d.low;
+        return Direction::Nowhere;
+    };
+    std::vector<Step> steps{{EV_SYN, 0, 0, Direction::Nowhere, "at rest"}};
+    for (const struct axis *a = k->axes; a->code != END; a++) {
+        const std::string axis = "axis " + std::to_string(a->code);
+        const int span = a->maximum - a->minimum, middle = a->minimum + span / 2;
+        if (span > 2)
+            for (const int jitter : {1, -1, 2, -2, 0})
+                steps.push_back({EV_ABS, a->code, a->rest + jitter * std::max(1, span / 80),
+                                 Direction::Nowhere, axis + " trembling"});
+        for (const bool high : {false, true}) {
+            const int end = high ? a->maximum : a->minimum;
+            const std::string way = axis + (high ? " to its maximum" : " to its minimum");
+            steps.push_back({EV_ABS, a->code, middle, Direction::Nowhere, axis + " in its middle"});
+            steps.push_back({EV_ABS, a->code, end, drives(EV_ABS, a->code, high), way});
+            steps.push_back(
+                {EV_ABS, a->code, middle, Direction::Nowhere, way + ", then its middle"});
+            steps.push_back({EV_ABS, a->code, a->rest, Direction::Nowhere, way + ", then rest"});
+        }
+    }
+    for (const unsigned short *key = k->keys; *key != 0; key++) {
+        const std::string name = "key " + std::to_string(*key);
+        steps.push_back({EV_KEY, *key, 1, drives(EV_KEY, *key, true), name + " pressed"});
+        steps.push_back({EV_KEY, *key, 0, Direction::Nowhere, name + " let go"});
+    }
+    for (const Step &step : steps) {
+        if (step.type != EV_SYN)
+            node.now[{step.type, step.code}] = step.value;
+        held = pad_direction(view, pad, stick, armed, held, false);
+        EXPECT_EQ(name_of(held), name_of(step.expected)) << k->name << ": " << step.what;
+    }
+}
+
+namespace {
+
+constexpr unsigned kAbs = EV_ABS, kKey = EV_KEY;
+const Drives kLeftStick[] = {{kAbs, ABS_X, L, R}, {kAbs, ABS_Y, F, B}};
+const Drives kHat[] = {{kAbs, ABS_HAT0X, L, R}, {kAbs, ABS_HAT0Y, F, B}};
+const Drives kDpadButtons[] = {{kKey, BTN_DPAD_LEFT, N, L},
+                               {kKey, BTN_DPAD_RIGHT, N, R},
+                               {kKey, BTN_DPAD_UP, N, F},
+                               {kKey, BTN_DPAD_DOWN, N, B}};
+const Drives kArrowButtons[] = {{kKey, BTN_TRIGGER_HAPPY1, N, L},
+                                {kKey, BTN_TRIGGER_HAPPY2, N, R},
+                                {kKey, BTN_TRIGGER_HAPPY3, N, F},
+                                {kKey, BTN_TRIGGER_HAPPY4, N, B}};
+const Drives kArrowKeys[] = {
+    {kKey, KEY_LEFT, N, L}, {kKey, KEY_RIGHT, N, R}, {kKey, KEY_UP, N, F}, {kKey, KEY_DOWN, N, B}};
+
+template <std::size_t... N> std::vector<Drives> all(const Drives (&...sets)[N])
+{
+    std::vector<Drives> joined;
+    (joined.insert(joined.end(), std::begin(sets), std::end(sets)), ...);
+    return joined;
+}
+
+} // namespace
+
+// Every kind that is taken up, with the controls that drive on it.
+const DeviceCase kDevices[] = {
+    {{"xbox360"}, all(kLeftStick, kHat)},
+    {{"xboxone"}, all(kLeftStick, kHat)},
+    {{"xboxseries"}, all(kLeftStick, kHat)},
+    {{"ds3"}, all(kLeftStick, kDpadButtons)},
+    {{"ds4"}, all(kLeftStick, kHat)},
+    {{"dualsense"}, all(kLeftStick, kHat)},
+    {{"switchpro"}, all(kLeftStick, kHat)},
+    {{"joycon"}, all(kLeftStick, kDpadButtons)},
+    // A Joy-Con R alone: its stick is on RX and RY.
+    {{"joyconr"}, {{kAbs, ABS_RX, L, R}, {kAbs, ABS_RY, F, B}}},
+    {{"eightbitdo"}, all(kLeftStick, kHat)},
+    {{"snespad"}, all(kLeftStick)},
+    {{"flightstick"}, all(kLeftStick, kHat)},
+    // The wheel steers; the clutch on ABS_Y, resting at its end, never drives.
+    {{"g29"}, {{kAbs, ABS_X, L, R}, {kAbs, ABS_HAT0X, L, R}, {kAbs, ABS_HAT0Y, F, B}}},
+    // Its stick on a hat of -120..120, up positive; its accelerometer never.
+    {{"nunchuk"}, {{kAbs, ABS_HAT0X, L, R}, {kAbs, ABS_HAT0Y, B, F}}},
+    {{"balanceboard"}, {}},
+    {{"wiiremote"}, all(kArrowKeys)},
+    {{"dancepad"}, all(kArrowButtons)},
+    {{"beatpad"}, all(kLeftStick, kArrowButtons)},
+    {{"xiaomi"}, all(kLeftStick, kArrowKeys)},
+    {{"oldtabletpad"}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, RealDevice,
+                         ::testing::Combine(::testing::ValuesIn(kDevices), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<RealDevice::ParamType> &info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "BeforeItsFirstReport" : "");
+                         });
+
+TEST(Rules, EveryPadOfTheTableIsDriven)
+{
+    for (const NodeCase &n : kNodes) {
+        bool listed = false;
+        for (const DeviceCase &c : kDevices)
+            listed = listed || strcmp(c.name, n.name) == 0;
+        EXPECT_EQ(listed, n.gamepad) << n.name;
     }
 }
 
