@@ -4,14 +4,15 @@
 #include "drive.h"
 #include "gamepad.h"
 #include "interface.h"
+#include "join_wait.h"
 #include "keyboard.h"
 #include "keys.h"
 #include "link.h"
+#include "link_view.h"
 #include "osprine_protocol.h"
 #include "signals.h"
 #include "toolkit.h"
 
-#include <gdk/gdkkeysyms.h>
 #include <glib/gi18n-lib.h>
 
 #include <arpa/inet.h>
@@ -123,149 +124,6 @@ ssize_t read_bounded(int fd, char *buf, size_t len, int timeout_ms)
     if (waited != Waited::Ready)
         return -1;
     return read(fd, buf, len);
-}
-
-// What the window shows of the link: the address JOIN dialled (or the text
-// typed, when it was none), and whether the link is up and not known lost.
-gchar *link_address = nullptr;
-bool link_up = false;
-
-// The state's icon at the end of the entry; its text is the icon's and the
-// entry's tooltip and the entry's accessible description. Takes text.
-void show_link(LinkIcon icon, gchar *text)
-{
-    GtkEntry *entry = GTK_ENTRY(entry_ip);
-    toolkit_entry_set_icon(entry, GTK_ENTRY_ICON_SECONDARY, icon);
-    gtk_entry_set_icon_tooltip_text(entry, GTK_ENTRY_ICON_SECONDARY, text);
-    gtk_widget_set_tooltip_text(entry_ip, text);
-    atk_object_set_description(gtk_widget_get_accessible(entry_ip), text);
-    g_free(text);
-}
-
-// What the device replied, as the window shows it; null when it sent none.
-gchar *device_reply = nullptr;
-
-// The link's texts can be long (a device's reply, an error): their tooltip
-// wraps, also inside words, at a width that fits any screen.
-constexpr gint kTooltipWidthChars = 60;
-
-void lose_link(const char *reason)
-{
-    if (!link_up)
-        return;
-    link_up = false;
-    // A device that answers and closes (one that is busy, say) said why.
-    show_link(LinkIcon::Disconnect,
-              device_reply != nullptr
-                  ? g_strdup_printf(_("The link to %s was lost: %s. Start osprine again to join. "
-                                      "The device had replied: %s"),
-                                    link_address, reason, device_reply)
-                  : g_strdup_printf(_("The link to %s was lost: %s. Start osprine again to join."),
-                                    link_address, reason));
-}
-
-void set_pad_sensitive(gboolean sensitive)
-{
-    GList *children = gtk_container_get_children(GTK_CONTAINER(table1));
-    for (GList *child = children; child != nullptr; child = child->next)
-        if (GTK_IS_BUTTON(child->data))
-            gtk_widget_set_sensitive(GTK_WIDGET(child->data), sensitive);
-    g_list_free(children);
-}
-
-// The busy cursor over the window, or the window's own again.
-void show_busy(bool busy)
-{
-    toolkit_set_busy_cursor(window1, busy);
-}
-
-// JOIN is about to block the window: show it, and make sure it is painted
-// and the cursor has reached the X server before the wait begins.
-void begin_joining()
-{
-    show_busy(true);
-    gtk_editable_set_editable(GTK_EDITABLE(entry_ip), FALSE);
-    gtk_widget_set_sensitive(button_join, FALSE);
-    set_pad_sensitive(FALSE);
-    show_link(LinkIcon::Joining, g_strdup_printf(_("Joining %s…"), link_address));
-    gtk_container_check_resize(GTK_CONTAINER(window1));
-    toolkit_paint_now(window1);
-}
-
-// Every event goes through here: clicks and keys given while JOIN waited,
-// which the toolkit sees only once it returns, reach nothing.
-void drop_input_given_while_joining(GdkEvent *event, gpointer /*data*/)
-{
-    if (!toolkit_input_dropped(event))
-        gtk_main_do_event(event);
-}
-
-// The wait is over, before anything says so: what the display server has
-// sent until now was given during the wait, and what the gamepads did
-// meanwhile is read and dropped.
-void end_of_wait()
-{
-    if (gtk_widget_get_window(window1) != nullptr) {
-        toolkit_drop_input_until_now(window1);
-        gdk_event_handler_set(drop_input_given_while_joining, nullptr, nullptr);
-    }
-    drive_joined();
-    gamepad_skip_pending();
-}
-
-// The pad takes input again, the arrow keys at once.
-void end_joining()
-{
-    show_busy(false);
-    set_pad_sensitive(TRUE);
-    gtk_widget_grab_focus(button5);
-}
-
-// How much of a reply the window shows: enough to read, never so much that
-// the window's own words go off the screen.
-constexpr glong kShownReplyCharacters = 200;
-
-// The reply as the console shows it, without its final line ending, and cut
-// to what the window shows.
-gchar *reply_for_the_window(const char *reply)
-{
-    gchar *shown = console_escaped(reply, TRUE);
-    const size_t length = strlen(shown);
-    if (length >= 1 && shown[length - 1] == '\n')
-        shown[length - (length >= 2 && shown[length - 2] == '\r' ? 2 : 1)] = '\0';
-    if (g_utf8_strlen(shown, -1) > kShownReplyCharacters) {
-        gchar *end = g_utf8_offset_to_pointer(shown, kShownReplyCharacters - 1);
-        *end = '\0';
-        gchar *cut = g_strconcat(shown, "…", nullptr);
-        g_free(shown);
-        shown = cut;
-    }
-    return shown;
-}
-
-void show_joined(const char *reply)
-{
-    gchar *text = reply != nullptr ? reply_for_the_window(reply) : nullptr;
-    // Lost already, it says so instead.
-    if (link_up)
-        show_link(LinkIcon::Connect,
-                  text != nullptr
-                      ? g_strdup_printf(_("Joined %s. The device replied: %s"), link_address, text)
-                      : g_strdup_printf(_("Joined %s. The device sent no reply."), link_address));
-    if (text != nullptr && text[0] != '\0')
-        device_reply = text;
-    else
-        g_free(text);
-    gchar *title = g_strdup_printf("%s – %s", _("Osprine V1 (Linux)"), link_address);
-    gtk_window_set_title(GTK_WINDOW(window1), title);
-    g_free(title);
-}
-
-void show_failed(const char *reason)
-{
-    show_link(LinkIcon::Error,
-              g_strdup_printf(_("Could not join %s: %s. Start osprine again to join."),
-                              link_address, reason));
 }
 
 constexpr Holder kByPointer{Source::Pointer, 0};
@@ -424,19 +282,22 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
     in_addr address{};
     const char *refused = refused_address(entry_text, &address);
     // The window names the address dialled, or the text when it was none.
-    link_address = refused == nullptr ? g_strstrip(g_strdup(entry_text)) : g_strdup(entry_text);
-    begin_joining();
+    gchar *shown_address =
+        refused == nullptr ? g_strstrip(g_strdup(entry_text)) : g_strdup(entry_text);
+    show_joining(shown_address);
+    g_free(shown_address);
+    join_wait_begins();
 
     const int error = connect_device(open_socket(), refused, address);
     const ssize_t n = greet(error == 0);
     // Commands go out from the moment input drives again.
     if (error == 0) {
-        link_up = true;
-        link_begin(sock, lose_link);
+        show_link_up();
+        link_begin(sock, show_lost);
     }
     // Whatever was given during the wait is dropped before the console says
     // that it is over, so that what comes after the reply line counts.
-    end_of_wait();
+    join_wait_ends();
     print_reply();
 
     if (error == 0)
@@ -445,7 +306,7 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
         show_failed(refused != nullptr   ? refused
                     : error == kNoAnswer ? _("no answer within 5 seconds")
                                          : g_strerror(error));
-    end_joining();
+    join_wait_done();
 }
 
 void on_button_join_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
@@ -565,38 +426,6 @@ void on_window1_unmap(GtkWidget * /*widget*/, gpointer /*user_data*/)
 {
     keys_lost();
     drive_hide();
-}
-
-gboolean on_entry_ip_query_tooltip(GtkWidget *widget, gint /*x*/, gint /*y*/,
-                                   gboolean /*keyboard_mode*/, GtkTooltip *tooltip,
-                                   gpointer /*user_data*/)
-{
-    gchar *text = gtk_widget_get_tooltip_text(widget);
-    if (text == nullptr)
-        return FALSE;
-    static GtkWidget *label = nullptr;
-    if (label == nullptr) {
-        label = gtk_label_new(nullptr);
-        g_object_ref_sink(label);
-        gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-        gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
-        gtk_widget_show(label);
-    }
-    gtk_label_set_text(GTK_LABEL(label), text);
-    // A width of its own: the label lays its text out again as it is shown,
-    // and keeps to it.
-    PangoContext *context = gtk_widget_get_pango_context(widget);
-    PangoFontMetrics *metrics =
-        pango_context_get_metrics(context, pango_context_get_font_description(context), nullptr);
-    const gint chars = MIN(kTooltipWidthChars, g_utf8_strlen(text, -1));
-    const gint width =
-        MIN(chars * pango_font_metrics_get_approximate_char_width(metrics) / PANGO_SCALE,
-            toolkit_screen_width(widget) * 3 / 4);
-    pango_font_metrics_unref(metrics);
-    gtk_widget_set_size_request(label, width, -1);
-    g_free(text);
-    gtk_tooltip_set_custom(tooltip, label);
-    return TRUE;
 }
 
 void on_window1_destroy(DestroyedObject * /*object*/, gpointer /*user_data*/)

@@ -63,11 +63,6 @@ gboolean on_window1_window_state_event(GtkWidget *widget, GdkEventWindowState *e
                                        gpointer user_data);
 void on_window1_unmap(GtkWidget *widget, gpointer user_data);
 
-// The entry's tooltip tells the link's state: it wraps within the screen,
-// however long the device's reply.
-gboolean on_entry_ip_query_tooltip(GtkWidget *widget, gint x, gint y, gboolean keyboard_mode,
-                                   GtkTooltip *tooltip, gpointer user_data);
-
 // Ends the main loop when the window goes away.
 void on_window1_destroy(DestroyedObject *object, gpointer user_data);
 

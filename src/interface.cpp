@@ -1,6 +1,7 @@
 #include "interface.h"
 
 #include "callbacks.h"
+#include "link_view.h"
 #include "support.h"
 #include "toolkit.h"
 

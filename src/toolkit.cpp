@@ -46,7 +46,9 @@ guint32 dropped_until = 0;
 // Wayland: input is dropped until the marker, queued behind it, comes up.
 bool dropping_to_marker = false;
 
-bool is_input(const GdkEvent *event)
+} // namespace
+
+bool toolkit_is_input(const GdkEvent *event)
 {
     switch (event->type) {
     case GDK_BUTTON_PRESS:
@@ -69,22 +71,14 @@ bool is_input(const GdkEvent *event)
     }
 }
 
+namespace {
+
 #if GTK_CHECK_VERSION(3, 0, 0)
 void note_painted(GdkFrameClock * /*clock*/, gpointer painted)
 {
     *static_cast<bool *>(painted) = true;
 }
 
-void drop_every_input(GdkEvent *event, gpointer /*data*/)
-{
-    if (!is_input(event))
-        gtk_main_do_event(event);
-}
-
-void pass_event(GdkEvent *event, gpointer /*data*/)
-{
-    gtk_main_do_event(event);
-}
 #endif
 
 #if GTK_CHECK_VERSION(3, 0, 0)
@@ -430,8 +424,8 @@ void toolkit_paint_now(GtkWidget *window)
 #if GTK_CHECK_VERSION(3, 0, 0)
     // GTK 3 brings styles up to date, lays out, draws and (under Wayland)
     // commits a frame as its frame clock runs, in the main loop: it runs
-    // until the frame is out, input dropped (it was given as JOIN began)
-    // and nothing driving.
+    // until the frame is out, with nothing driving (JOIN's wait drops the
+    // input given meanwhile).
     GdkWindow *gdk_window = gtk_widget_get_window(window);
     if (gdk_window != nullptr) {
         GdkFrameClock *clock = gdk_window_get_frame_clock(gdk_window);
@@ -440,14 +434,12 @@ void toolkit_paint_now(GtkWidget *window)
             g_signal_connect(clock, "after-paint", G_CALLBACK(note_painted), &painted);
         gtk_widget_queue_draw(window);
         gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
-        gdk_event_handler_set(drop_every_input, nullptr, nullptr);
         constexpr gint64 kLongestFrameUs = 500000;
         const gint64 deadline = g_get_monotonic_time() + kLongestFrameUs;
         while (!painted && g_get_monotonic_time() < deadline)
             if (!g_main_context_iteration(nullptr, FALSE))
                 g_usleep(1000);
         g_signal_handler_disconnect(clock, handler);
-        gdk_event_handler_set(pass_event, nullptr, nullptr);
     }
 #else
     gdk_window_process_all_updates();
@@ -580,7 +572,7 @@ bool toolkit_input_dropped(const GdkEvent *event)
         dropping_to_marker = false;
         return true;
     }
-    if (!is_input(event))
+    if (!toolkit_is_input(event))
         return false;
     return dropping_to_marker || gdk_event_get_time(event) < dropped_until;
 }

@@ -68,5 +68,8 @@ bool toolkit_reports_minimised(GdkDisplay *display);
 // passes through toolkit_input_dropped before the toolkit sees it.
 void toolkit_drop_input_until_now(GtkWidget *window);
 bool toolkit_input_dropped(const GdkEvent *event);
+// Whether the event is a press of the pointer, a key or a touch, or a
+// pointer's release: what drives.
+bool toolkit_is_input(const GdkEvent *event);
 
 #endif

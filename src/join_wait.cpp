@@ -1,0 +1,59 @@
+#include "join_wait.h"
+
+#include "drive.h"
+#include "gamepad.h"
+#include "interface.h"
+#include "toolkit.h"
+
+namespace {
+
+// While the wait's look is painted, before the wait: every input.
+bool dropping_every_input = false;
+
+// Every event goes through here: clicks and keys given while JOIN waited,
+// which the toolkit sees only once it returns, reach nothing.
+void on_event(GdkEvent *event, gpointer /*data*/)
+{
+    if ((dropping_every_input && toolkit_is_input(event)) || toolkit_input_dropped(event))
+        return;
+    gtk_main_do_event(event);
+}
+
+void set_pad_sensitive(gboolean sensitive)
+{
+    GList *children = gtk_container_get_children(GTK_CONTAINER(table1));
+    for (GList *child = children; child != nullptr; child = child->next)
+        if (GTK_IS_BUTTON(child->data))
+            gtk_widget_set_sensitive(GTK_WIDGET(child->data), sensitive);
+    g_list_free(children);
+}
+
+} // namespace
+
+void join_wait_begins()
+{
+    gdk_event_handler_set(on_event, nullptr, nullptr);
+    toolkit_set_busy_cursor(window1, true);
+    gtk_editable_set_editable(GTK_EDITABLE(entry_ip), FALSE);
+    gtk_widget_set_sensitive(button_join, FALSE);
+    set_pad_sensitive(FALSE);
+    gtk_container_check_resize(GTK_CONTAINER(window1));
+    dropping_every_input = true;
+    toolkit_paint_now(window1);
+    dropping_every_input = false;
+}
+
+void join_wait_ends()
+{
+    if (gtk_widget_get_window(window1) != nullptr)
+        toolkit_drop_input_until_now(window1);
+    drive_joined();
+    gamepad_skip_pending();
+}
+
+void join_wait_done()
+{
+    toolkit_set_busy_cursor(window1, false);
+    set_pad_sensitive(TRUE);
+    gtk_widget_grab_focus(button5);
+}

@@ -1,0 +1,17 @@
+// JOIN's wait as the window lives it: busy, JOIN and the pad insensitive,
+// and every click and key given meanwhile dropped, never acted on late.
+// This is the one owner of the toolkit's event handler.
+#ifndef OSPRINE_JOIN_WAIT_H
+#define OSPRINE_JOIN_WAIT_H
+
+// JOIN is about to block the window: shows it, painted and sent to the
+// display server before the wait begins, input given meanwhile dropped.
+void join_wait_begins();
+// The wait is over, before anything says so: what the display server has
+// sent until now was given during the wait and is dropped, and so is what
+// the gamepads did; input drives again.
+void join_wait_ends();
+// The window takes input again, the arrow keys at once.
+void join_wait_done();
+
+#endif
