@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The source release builds, tests and installs itself: scripts/dist makes
 # the archive of the committed tree, which must hold exactly the tracked
-# files under osprine-VERSION/; unpacked into an empty directory, it
+# files under osprine-VERSION/, none of them a build artefact; unpacked
+# into an empty directory, it
 # configures with the tests on, builds, passes the functional tests and
 # installs into a staging prefix exactly the files its build lists; CPack
 # refuses to make a source archive of its own.
@@ -23,6 +24,16 @@ tracked=$(git -C "$src" ls-tree -r --name-only HEAD | sed "s#^#$name/#" | sort)
 if [ "$listed" != "$tracked" ]; then
   echo "the release's files differ from the committed ones:"
   diff <(echo "$tracked") <(echo "$listed") || true
+  exit 1
+fi
+
+# Nothing a build, an editor or an interpreter makes belongs in a release,
+# even if it was committed by mistake.
+artefacts=$(grep -E '(\.(pyc|pyo|o|a|so|mo|gmo|orig|rej|swp)|~|/__pycache__/.*|/CMakeCache\.txt|/build/.*)$' \
+  <<<"$listed" || true)
+if [ -n "$artefacts" ]; then
+  echo "the release holds build artefacts:"
+  echo "$artefacts"
   exit 1
 fi
 
