@@ -116,6 +116,19 @@ TEST_F(OnWayland, EnterJoinsAndAHeldArrowDrivesUntilLetGo)
     expect_console(header(address()) + reply_line(kReply) + tap_lines(kAdvance));
 }
 
+// Space on C (where JOIN leaves the focus) while Up holds takes nothing from
+// Up: its release still stops.
+TEST_F(OnWayland, SpaceBesideAHeldArrowTakesNothingFromIt)
+{
+    Peer peer(address());
+    join(peer);
+    wtype("-P Up -s 400 -P space -s 400 -p Up -s 400 -p space");
+    EXPECT_TRUE(peer.wait_for_bytes(kGreeting.size() + tap_bytes(kAdvance).size(), 5s))
+        << stream(peer);
+    EXPECT_EQ(stream(peer), tap_bytes(kAdvance));
+    expect_console(header(address()) + reply_line(kReply) + tap_lines(kAdvance));
+}
+
 // Under Wayland no program learns that it was minimised: losing the focus
 // stands for it. A held key lets go, and a gamepad drives nothing until the
 // window has the focus again and the pad was let go.
