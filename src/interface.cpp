@@ -9,6 +9,7 @@
 #include <glib/gi18n-lib.h>
 
 GtkWidget *window1 = nullptr;
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a name to define
 #define OSPRINE_DEFINE_WIDGET(name) GtkWidget *name = nullptr;
 OSPRINE_WIDGETS(OSPRINE_DEFINE_WIDGET)
 #undef OSPRINE_DEFINE_WIDGET

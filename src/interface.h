@@ -19,6 +19,8 @@
 
 // Set once by create_window1 and never reset.
 extern GtkWidget *window1;
+// A name to declare cannot be parenthesised.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define OSPRINE_DECLARE_WIDGET(name) extern GtkWidget *name;
 OSPRINE_WIDGETS(OSPRINE_DECLARE_WIDGET)
 #undef OSPRINE_DECLARE_WIDGET
