@@ -442,7 +442,17 @@ TEST_F(Gamepad, AVirtualGamepadFromUinputDrives)
     ASSERT_EQ(symlink(libevdev_uinput_get_devnode(virtual_pad), link.c_str()), 0);
     Peer peer(address());
     join(peer);
-    std::this_thread::sleep_for(500ms);
+    // Until the program has opened the node.
+    const std::string node = std::filesystem::canonical(libevdev_uinput_get_devnode(virtual_pad));
+    const std::string fds = "/proc/" + std::to_string(client_->pid()) + "/fd";
+    ASSERT_TRUE(wait_until([&] {
+        std::error_code error;
+        for (const auto &fd : std::filesystem::directory_iterator(fds, error))
+            if (std::filesystem::read_symlink(fd.path(), error) == node)
+                return true;
+        return false;
+    })) << "the program did not open "
+        << node;
     libevdev_uinput_write_event(virtual_pad, EV_ABS, ABS_HAT0X, 1);
     libevdev_uinput_write_event(virtual_pad, EV_SYN, SYN_REPORT, 0);
     libevdev_uinput_write_event(virtual_pad, EV_ABS, ABS_HAT0X, 0);

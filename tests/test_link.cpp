@@ -174,26 +174,52 @@ TEST(Link, TokensLeaveWithoutDelay)
     EXPECT_NE(nodelay, 0);
 }
 
+namespace {
+
+// Standard input is what sock holds before JOIN: while this lives, it is a
+// socket that tells whether anything was written to it.
+class StandardInputThatTells {
+  public:
+    StandardInputThatTells()
+    {
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair_), 0);
+        saved_ = dup(0);
+        dup2(pair_[0], 0);
+    }
+    ~StandardInputThatTells()
+    {
+        dup2(saved_, 0);
+        close(saved_);
+        close(pair_[0]);
+        close(pair_[1]);
+    }
+    StandardInputThatTells(const StandardInputThatTells &) = delete;
+    StandardInputThatTells &operator=(const StandardInputThatTells &) = delete;
+
+    bool got_nothing() const
+    {
+        char byte = 0;
+        return recv(pair_[1], &byte, 1, 0) == -1;
+    }
+
+  private:
+    int pair_[2] = {-1, -1};
+    int saved_ = -1;
+};
+
+} // namespace
+
 TEST(Pad, WritesNothingBeforeJoin)
 {
     build_window();
-    // Standard input is what sock holds before JOIN; make it a socket that tells.
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
-    const int saved = dup(0);
-    dup2(pair[0], 0);
+    const StandardInputThatTells input;
     std::string printed;
     for (GtkWidget *button : {button2, button8, button4, button6})
         printed += tap(button);
-    dup2(saved, 0);
-    close(saved);
 
     EXPECT_EQ(printed,
               tap_lines(kAdvance) + tap_lines(kDown) + tap_lines(kLeft) + tap_lines(kRight));
-    char byte = 0;
-    EXPECT_EQ(recv(pair[1], &byte, 1, 0), -1) << "a token went to standard input";
-    close(pair[0]);
-    close(pair[1]);
+    EXPECT_TRUE(input.got_nothing()) << "a token went to standard input";
 }
 
 // A direction held when JOIN is pressed is let go first, while there is no
@@ -201,24 +227,16 @@ TEST(Pad, WritesNothingBeforeJoin)
 TEST(Pad, AStopBeforeTheLinkIsOnlyPrinted)
 {
     build_window();
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair), 0);
-    const int saved = dup(0);
-    dup2(pair[0], 0);
+    const StandardInputThatTells input;
     Peer peer(address());
     std::string printed = emit(button2, "pressed");
     printed += join(address());
     printed += tap(button6);
-    dup2(saved, 0);
-    close(saved);
 
     EXPECT_EQ(printed, std::string(kAdvance) + "\n" + std::string(kStop) + "\n" +
                            header(address()) + reply_line(kReply) + tap_lines(kRight));
-    char byte = 0;
-    EXPECT_EQ(recv(pair[1], &byte, 1, 0), -1) << "a token went to standard input";
+    EXPECT_TRUE(input.got_nothing()) << "a token went to standard input";
     EXPECT_EQ(tokens_received(peer, kRight.size() + kStop.size()), tap_bytes(kRight));
-    close(pair[0]);
-    close(pair[1]);
 }
 
 TEST(Pad, PeerGoneAfterTheReplyNeitherKillsNorStalls)
