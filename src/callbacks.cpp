@@ -178,6 +178,8 @@ constexpr RefusedRange kRefusedRanges[] = {
 
 void callbacks_attach(GtkWidget *window)
 {
+    link_view_attach(window, entry_ip);
+    join_wait_attach({window, entry_ip, button_join, table1, button5});
     drive_set_front_end(&kFrontEnd);
     keyboard_watch_grabs(window, on_keyboard_taken);
 }

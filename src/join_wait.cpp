@@ -2,10 +2,11 @@
 
 #include "drive.h"
 #include "gamepad.h"
-#include "interface.h"
 #include "toolkit.h"
 
 namespace {
+
+JoinWaitWidgets w{};
 
 // While the wait's look is painted, before the wait: every input.
 bool dropping_every_input = false;
@@ -21,7 +22,7 @@ void on_event(GdkEvent *event, gpointer /*data*/)
 
 void set_pad_sensitive(gboolean sensitive)
 {
-    GList *children = gtk_container_get_children(GTK_CONTAINER(table1));
+    GList *children = gtk_container_get_children(GTK_CONTAINER(w.pad));
     for (GList *child = children; child != nullptr; child = child->next)
         if (GTK_IS_BUTTON(child->data))
             gtk_widget_set_sensitive(GTK_WIDGET(child->data), sensitive);
@@ -30,30 +31,35 @@ void set_pad_sensitive(gboolean sensitive)
 
 } // namespace
 
+void join_wait_attach(const JoinWaitWidgets &widgets)
+{
+    w = widgets;
+}
+
 void join_wait_begins()
 {
     gdk_event_handler_set(on_event, nullptr, nullptr);
-    toolkit_set_busy_cursor(window1, true);
-    gtk_editable_set_editable(GTK_EDITABLE(entry_ip), FALSE);
-    gtk_widget_set_sensitive(button_join, FALSE);
+    toolkit_set_busy_cursor(w.window, true);
+    gtk_editable_set_editable(GTK_EDITABLE(w.entry), FALSE);
+    gtk_widget_set_sensitive(w.join, FALSE);
     set_pad_sensitive(FALSE);
-    gtk_container_check_resize(GTK_CONTAINER(window1));
+    gtk_container_check_resize(GTK_CONTAINER(w.window));
     dropping_every_input = true;
-    toolkit_paint_now(window1);
+    toolkit_paint_now(w.window);
     dropping_every_input = false;
 }
 
 void join_wait_ends()
 {
-    if (gtk_widget_get_window(window1) != nullptr)
-        toolkit_drop_input_until_now(window1);
+    if (gtk_widget_get_window(w.window) != nullptr)
+        toolkit_drop_input_until_now(w.window);
     drive_joined();
     gamepad_skip_pending();
 }
 
 void join_wait_done()
 {
-    toolkit_set_busy_cursor(window1, false);
+    toolkit_set_busy_cursor(w.window, false);
     set_pad_sensitive(TRUE);
-    gtk_widget_grab_focus(button5);
+    gtk_widget_grab_focus(w.focus_after);
 }

@@ -4,6 +4,15 @@
 #ifndef OSPRINE_JOIN_WAIT_H
 #define OSPRINE_JOIN_WAIT_H
 
+#include <gtk/gtk.h>
+
+// The window's parts that the wait changes: the window, the address
+// entry, JOIN, the pad's table of buttons, and where the focus goes after.
+struct JoinWaitWidgets {
+    GtkWidget *window, *entry, *join, *pad, *focus_after;
+};
+void join_wait_attach(const JoinWaitWidgets &widgets);
+
 // JOIN is about to block the window: shows it, painted and sent to the
 // display server before the wait begins, input given meanwhile dropped.
 void join_wait_begins();

@@ -1,13 +1,14 @@
 #include "link_view.h"
 
 #include "console.h"
-#include "interface.h"
 #include "toolkit.h"
 
 #include <cstring>
 #include <glib/gi18n-lib.h>
 
 namespace {
+
+GtkWidget *window = nullptr, *entry = nullptr;
 
 // The address JOIN dialled (or the text typed, when it was none), and
 // whether the link is up and not known lost.
@@ -21,11 +22,10 @@ gchar *device_reply = nullptr;
 // entry's tooltip and the entry's accessible description. Takes text.
 void show_link(LinkIcon icon, gchar *text)
 {
-    GtkEntry *entry = GTK_ENTRY(entry_ip);
-    toolkit_entry_set_icon(entry, GTK_ENTRY_ICON_SECONDARY, icon);
-    gtk_entry_set_icon_tooltip_text(entry, GTK_ENTRY_ICON_SECONDARY, text);
-    gtk_widget_set_tooltip_text(entry_ip, text);
-    atk_object_set_description(gtk_widget_get_accessible(entry_ip), text);
+    toolkit_entry_set_icon(GTK_ENTRY(entry), GTK_ENTRY_ICON_SECONDARY, icon);
+    gtk_entry_set_icon_tooltip_text(GTK_ENTRY(entry), GTK_ENTRY_ICON_SECONDARY, text);
+    gtk_widget_set_tooltip_text(entry, text);
+    atk_object_set_description(gtk_widget_get_accessible(entry), text);
     g_free(text);
 }
 
@@ -57,6 +57,12 @@ gchar *reply_for_the_window(const char *reply)
 
 } // namespace
 
+void link_view_attach(GtkWidget *shown_in, GtkWidget *address_entry)
+{
+    window = shown_in;
+    entry = address_entry;
+}
+
 void show_joining(const char *address)
 {
     g_free(link_address);
@@ -83,7 +89,7 @@ void show_joined(const char *reply)
     else
         g_free(text);
     gchar *title = g_strdup_printf("%s – %s", _("Osprine V1 (Linux)"), link_address);
-    gtk_window_set_title(GTK_WINDOW(window1), title);
+    gtk_window_set_title(GTK_WINDOW(window), title);
     g_free(title);
 }
 

@@ -6,6 +6,9 @@
 
 #include <gtk/gtk.h>
 
+// Where the state shows: the window (its title) and the address entry.
+void link_view_attach(GtkWidget *window, GtkWidget *entry);
+
 // JOIN dials address (or the text typed, when it names no device).
 void show_joining(const char *address);
 // The link is up from now on; until it is shown joined, a loss waits to be
