@@ -529,12 +529,18 @@ void toolkit_display_lost(GdkDisplay *display)
 #if GTK_CHECK_VERSION(3, 0, 0)
     if (is_wayland(display))
         g_message("Error reading events from display: %s", g_strerror(errno));
-    else
+#ifdef GDK_WINDOWING_X11
+    else if (GDK_IS_X11_DISPLAY(display))
         g_message("The application '%s' lost its connection to the display %s;\n"
                   "most likely the X server was shut down or you killed/destroyed\n"
                   "the application.\n",
                   g_get_prgname(), gdk_display_get_name(display));
+#endif
+    else
+        g_message("Lost the connection to the display %s: %s", gdk_display_get_name(display),
+                  g_strerror(errno));
 #else
+    // GTK+ 2 has only X11, and reports the end itself as it finds it.
     gdk_display_sync(display);
 #endif
     exit(EXIT_FAILURE);
