@@ -2,16 +2,18 @@
 // toolkit, on a private Xvfb server, in two settings: installed into a
 // staging prefix whose data directory comes first on XDG_DATA_DIRS, followed
 // by the system's own only, and as the bare build tree, which finds no data.
-// Floors: a window with one labelled button, the same with the themed stock
-// icon that osprine's JOIN must show (the fair floor), the same widget tree
-// built the plain way, and for latency a bare pad. It prints medians over all
-// samples, the median of the runs' ratios and their spread.
+// Floors, plain C programs with nothing of osprine in them: a window with one
+// button labelled JOIN, the same showing the icon that osprine's JOIN shows
+// (the fair floor), and for latency a bare pad; beside them, osprine's widget
+// tree built the plain way. It prints medians over all samples, the median of
+// the runs' ratios and their spread.
 //   osprine-bench INSTALLED_PROGRAM INSTALLED_SHARE BUILD_TREE_PROGRAM
 #include "client.h"
 #include "expected.h"
 #include "harness.h"
 #include "peer.h"
 #include "standin.h"
+#include "toolkit.h"
 #include "xdriver.h"
 
 #include <X11/Xatom.h>
@@ -296,8 +298,8 @@ void measure(const Setting &setting, const std::vector<Program> &programs, const
 {
     Samples map, paint, cpu, peak, anon, settled, press, release;
     const Pad client_pad{"osprine", pad, address(10), {100, 85}, {300, 85}, {200, 170}};
-    const Pad floor_pad{"bare pad", OSPRINE_BARE_PAD, address(11),
-                        {100, 14},  {300, 14},        {200, 214}};
+    const Pad floor_pad{"bare pad", OSPRINE_FLOOR_PAD, address(11),
+                        {100, 14},  {300, 14},         {200, 214}};
 
     for (int run = 0; run < kRuns; run++) {
         for (int i = 0; i < kWarmups; i++)
@@ -332,7 +334,7 @@ void measure(const Setting &setting, const std::vector<Program> &programs, const
 
     printf("\n%s\n  %-28s %-16s %10s %10s %7s  %-13s  target\n", setting.name, "median of osprine",
            "against", "osprine", "floor", "ratio", "(runs)");
-    print("start-up to first paint (ms)", paint, "osprine", "stock icon", 1.08);
+    print("start-up to first paint (ms)", paint, "osprine", "stock icon", 1.10);
     print("start-up to first paint (ms)", paint, "osprine", "labelled button");
     print("start-up to first paint (ms)", paint, "osprine", "plain same tree", 0.97);
     print("spawn to map (ms)", map, "osprine", "stock icon");
@@ -435,9 +437,9 @@ void measure_gamepad()
 }
 
 // Instructions that the program runs from exec until its window is shown,
-// and from then until it is settled and idle (a second and a half later,
-// past taking up the gamepads), as callgrind counts them: unlike times, the
-// same on every run and whatever else the machine does.
+// and from then until it is settled and idle (kIdle later, well past taking
+// up the gamepads), as callgrind counts them: unlike times, the same on every
+// run and whatever else the machine does.
 struct Instructions {
     double shown, settled;
 };
@@ -455,8 +457,8 @@ long long callgrind_total(const std::string &dump)
 // dump (which it then forgets) to the next file.
 void callgrind_dump(pid_t pid, const std::string &file)
 {
-    const std::string command =
-        std::string(OSPRINE_CALLGRIND_CONTROL) + " --dump " + std::to_string(pid) + " >/dev/null";
+    const std::string command = std::string(OSPRINE_CALLGRIND_CONTROL) + " --dump " +
+                                std::to_string(pid) + " >/dev/null 2>&1";
     if (system(command.c_str()) != 0 ||
         !wait_until(
             [&] {
@@ -467,6 +469,8 @@ void callgrind_dump(pid_t pid, const std::string &file)
             30s))
         throw std::runtime_error("callgrind wrote no " + file);
 }
+
+constexpr auto kIdle = std::chrono::seconds(3);
 
 Instructions count_once(const Program &program, const Setting &setting)
 {
@@ -480,7 +484,7 @@ Instructions count_once(const Program &program, const Setting &setting)
     if (!x.find_window(client.pid(), 120s))
         throw std::runtime_error("no window from " + std::string(program.name));
     callgrind_dump(client.pid(), out + ".1");
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(kIdle);
     callgrind_dump(client.pid(), out + ".2");
     kill(client.pid(), SIGTERM);
     client.wait_exit(30s);
@@ -494,6 +498,10 @@ void measure_instructions(const Setting &setting, const std::vector<Program> &pr
         printf("\ninstructions: skipped, valgrind is not installed\n");
         return;
     }
+    // The first GTK 3 program on a new X server sets up GL for it, some 165
+    // million instructions that later ones skip: a first run, not counted,
+    // pays for that (and costs nothing much under GTK+ 2).
+    count_once(programs.front(), setting);
     Samples shown, settled, total;
     for (int run = 0; run < kRuns; run++)
         for (const Program &p : programs) {
@@ -544,11 +552,11 @@ int main(int argc, char **argv)
                "program after %d warm-ups%s\n",
                machine().c_str(), kRuns, kStartsPerRun, kTapsPerRun, kWarmups,
                pinning ? "; programs on CPU 0, the bench and its peers on the last" : "");
-        printf("floors: a window with one labelled button; the same with the stock icon "
-               "gtk-connect (the fair floor); the same widget tree built the plain way; a bare "
-               "pad (taps). First paint: the last drawing in the window before %d ms without "
-               "any; arrival: the kernel's receive time at the peer\n",
-               static_cast<int>(kQuiet.count()));
+        printf("floors, plain C: a window with one button labelled JOIN; the same with the "
+               "icon %s (the fair floor); a bare pad (taps); beside them the same widget tree "
+               "built the plain way. First paint: the last drawing in the window before %d ms "
+               "without any; arrival: the kernel's receive time at the peer\n",
+               toolkit_icon_name(LinkIcon::Connect), static_cast<int>(kQuiet.count()));
         fflush(stdout);
 
         const std::string client = argv[1], share = argv[2];
@@ -556,15 +564,15 @@ int main(int argc, char **argv)
         // elsewhere on the machine changes a figure.
         const std::string installed_dirs = share + ":/usr/share";
         const std::string picture = share + "/osprine/pixmaps/back2black.bmp";
-        const std::vector<Program> floors = {{"labelled button", {OSPRINE_BARE_WINDOW}},
-                                             {"stock icon", {OSPRINE_STOCK_WINDOW}}};
+        const Program stock{"stock icon",
+                            {OSPRINE_FLOOR_WINDOW, toolkit_icon_name(LinkIcon::Connect)}};
+        const std::vector<Program> floors = {{"labelled button", {OSPRINE_FLOOR_WINDOW}}, stock};
         std::vector<Program> installed = floors;
         installed.push_back({"osprine", {client}});
         installed.push_back({"plain same tree", {OSPRINE_PLAIN_WINDOW, picture}});
         const Setting setting{"installed", {"XDG_DATA_DIRS=" + installed_dirs}};
         printf("\ninstalled: XDG_DATA_DIRS=%s\n", installed_dirs.c_str());
-        measure_instructions(setting,
-                             {{"stock icon", {OSPRINE_STOCK_WINDOW}}, {"osprine", {client}}});
+        measure_instructions(setting, {stock, {"osprine", {client}}});
         // OSPRINE_BENCH_INSTRUCTIONS_ONLY: the counts, which take a minute, alone.
         if (std::getenv("OSPRINE_BENCH_INSTRUCTIONS_ONLY") != nullptr)
             return 0;
