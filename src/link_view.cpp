@@ -8,7 +8,7 @@
 
 namespace {
 
-GtkWidget *window = nullptr, *entry = nullptr;
+GtkWidget *shown_in = nullptr, *address_entry = nullptr;
 
 // The address JOIN dialled (or the text typed, when it was none), and
 // whether the link is up and not known lost.
@@ -22,10 +22,10 @@ gchar *device_reply = nullptr;
 // entry's tooltip and the entry's accessible description. Takes text.
 void show_link(LinkIcon icon, gchar *text)
 {
-    toolkit_entry_set_icon(GTK_ENTRY(entry), GTK_ENTRY_ICON_SECONDARY, icon);
-    gtk_entry_set_icon_tooltip_text(GTK_ENTRY(entry), GTK_ENTRY_ICON_SECONDARY, text);
-    gtk_widget_set_tooltip_text(entry, text);
-    atk_object_set_description(gtk_widget_get_accessible(entry), text);
+    toolkit_entry_set_icon(GTK_ENTRY(address_entry), GTK_ENTRY_ICON_SECONDARY, icon);
+    gtk_entry_set_icon_tooltip_text(GTK_ENTRY(address_entry), GTK_ENTRY_ICON_SECONDARY, text);
+    gtk_widget_set_tooltip_text(address_entry, text);
+    atk_object_set_description(gtk_widget_get_accessible(address_entry), text);
     g_free(text);
 }
 
@@ -57,10 +57,10 @@ gchar *reply_for_the_window(const char *reply)
 
 } // namespace
 
-void link_view_attach(GtkWidget *shown_in, GtkWidget *address_entry)
+void link_view_attach(GtkWidget *window, GtkWidget *entry)
 {
-    window = shown_in;
-    entry = address_entry;
+    shown_in = window;
+    address_entry = entry;
 }
 
 void show_joining(const char *address)
@@ -89,7 +89,7 @@ void show_joined(const char *reply)
     else
         g_free(text);
     gchar *title = g_strdup_printf("%s – %s", _("Osprine V1 (Linux)"), link_address);
-    gtk_window_set_title(GTK_WINDOW(window), title);
+    gtk_window_set_title(GTK_WINDOW(shown_in), title);
     g_free(title);
 }
 
