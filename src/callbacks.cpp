@@ -1,5 +1,6 @@
 #include "callbacks.h"
 
+#include "announce.h"
 #include "console.h"
 #include "drive.h"
 #include "gamepad.h"
@@ -136,6 +137,7 @@ void show_link(LinkIcon icon, gchar *text)
     gtk_entry_set_icon_tooltip_text(entry, GTK_ENTRY_ICON_SECONDARY, text);
     gtk_widget_set_tooltip_text(entry_ip, text);
     atk_object_set_description(gtk_widget_get_accessible(entry_ip), text);
+    announce(text);
     g_free(text);
 }
 
@@ -241,7 +243,9 @@ void end_of_wait()
     gamepad_skip_pending();
 }
 
-// The pad takes input again, the arrow keys at once.
+// The pad takes input again, the arrow keys at once. The focus goes to the
+// centre, whose description says how to drive, and which a second Enter or
+// Space leaves as it is.
 void end_joining()
 {
     show_busy(false);
@@ -457,6 +461,9 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
     // that it is over, so that what comes after the reply line counts.
     end_of_wait();
     print_reply();
+    // The focus moves first: a screen reader's words for it would cut off
+    // the outcome's announcement.
+    end_joining();
 
     if (error == 0)
         show_joined(n >= 0 ? message : nullptr);
@@ -464,7 +471,6 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
         show_failed(refused != nullptr   ? refused
                     : error == kNoAnswer ? _("no answer within 5 seconds")
                                          : g_strerror(error));
-    end_joining();
 }
 
 void on_button_join_released(GtkButton * /*button*/, gpointer /*user_data*/) {}

@@ -41,6 +41,9 @@ void toolkit_table_attach(GtkWidget *table, GtkWidget *child, guint column, guin
 
 // A button looks pressed, as under the pointer, or not.
 void toolkit_show_pressed(GtkWidget *button, bool pressed);
+// The button looks pressed while anything holds it, an accessible action
+// too, and tells assistive technology when it starts and stops looking so.
+void toolkit_report_pressed(GtkWidget *button);
 
 void toolkit_set_busy_cursor(GtkWidget *window, bool busy);
 
