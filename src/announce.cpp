@@ -20,6 +20,8 @@ void announce_prepare()
                          static_cast<GtkAttachOptions>(0));
     atk_object_set_role(gtk_widget_get_accessible(notice), ATK_ROLE_NOTIFICATION);
 
+    toolkit_report_activated(window1);
+
     GList *children = gtk_container_get_children(GTK_CONTAINER(table1));
     for (GList *child = children; child != nullptr; child = child->next)
         if (GTK_IS_BUTTON(child->data))

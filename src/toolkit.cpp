@@ -474,19 +474,25 @@ bool looks_pressed(GtkWidget *button)
 }
 
 // The accessibility bridge reports a button that looks pressed as armed, but
-// says nothing when that changes: this says it.
-#if GTK_CHECK_VERSION(3, 0, 0)
-void on_pressed_look_changed(GtkWidget *button, GtkStateFlags previous, gpointer /*data*/)
+// says nothing when that changes: this says it, once for each change.
+constexpr const char *kArmedKey = "osprine-armed";
+
+void report_armed(GtkWidget *button)
 {
-    const bool was = (previous & GTK_STATE_FLAG_ACTIVE) != 0;
-#else
-void on_pressed_look_changed(GtkWidget *button, GtkStateType previous, gpointer /*data*/)
-{
-    const bool was = previous == GTK_STATE_ACTIVE;
-#endif
     const bool is = looks_pressed(button);
-    if (is != was)
-        atk_object_notify_state_change(gtk_widget_get_accessible(button), ATK_STATE_ARMED, is);
+    if (is == (g_object_get_data(G_OBJECT(button), kArmedKey) != nullptr))
+        return;
+    g_object_set_data(G_OBJECT(button), kArmedKey, is ? button : nullptr);
+    atk_object_notify_state_change(gtk_widget_get_accessible(button), ATK_STATE_ARMED, is);
+}
+
+#if GTK_CHECK_VERSION(3, 0, 0)
+void on_pressed_look_changed(GtkWidget *button, GtkStateFlags /*previous*/, gpointer /*data*/)
+#else
+void on_pressed_look_changed(GtkWidget *button, GtkStateType /*previous*/, gpointer /*data*/)
+#endif
+{
+    report_armed(button);
 }
 
 // The toolkit shows a button pressed only while the pointer is over it; held
@@ -497,7 +503,32 @@ void on_held(GtkButton *button, gpointer /*data*/)
         toolkit_show_pressed(GTK_WIDGET(button), true);
 }
 
+#if !GTK_CHECK_VERSION(3, 0, 0)
+// GTK+ 2's bridge never says that the window was activated, and screen
+// readers then never say its title: this says it, as GTK 3's does, before
+// the toolkit moves the focus inside it.
+gboolean on_window_focus(GtkWidget *window, GdkEventFocus *event, gpointer /*data*/)
+{
+    g_signal_emit_by_name(gtk_widget_get_accessible(window),
+                          event->in != 0 ? "activate" : "deactivate");
+    return FALSE;
+}
+#endif
+
 } // namespace
+
+void toolkit_report_activated(GtkWidget *window)
+{
+#if GTK_CHECK_VERSION(3, 0, 0)
+    static_cast<void>(window);
+#else
+    // GTK+ 2's window accessible has the signals; the bridge sends them on.
+    if (g_signal_lookup("activate", G_OBJECT_TYPE(gtk_widget_get_accessible(window))) == 0)
+        return;
+    g_signal_connect(window, "focus-in-event", G_CALLBACK(on_window_focus), nullptr);
+    g_signal_connect(window, "focus-out-event", G_CALLBACK(on_window_focus), nullptr);
+#endif
+}
 
 void toolkit_report_pressed(GtkWidget *button)
 {
