@@ -503,7 +503,9 @@ void on_held(GtkButton *button, gpointer /*data*/)
         toolkit_show_pressed(GTK_WIDGET(button), true);
 }
 
-#if !GTK_CHECK_VERSION(3, 0, 0)
+#if GTK_CHECK_VERSION(3, 0, 0)
+// GTK 3's window accessible says when the window is activated.
+#else
 // GTK+ 2's bridge never says that the window was activated, and screen
 // readers then never say its title: this says it, as GTK 3's does, before
 // the toolkit moves the focus inside it.

@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 struct Naming : NamedCase {
-    const char *language, *name;
+    const char *language, *spoken;
 };
 
 class AddressField : public ::testing::TestWithParam<Naming> {};
@@ -237,7 +237,7 @@ TEST_P(AddressField, IsNamedInTheUsersLanguage)
 {
     use_language(GetParam().language);
     build_window();
-    EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(entry_ip)), GetParam().name);
+    EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(entry_ip)), GetParam().spoken);
 }
 
 INSTANTIATE_TEST_SUITE_P(Access, AddressField,

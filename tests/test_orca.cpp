@@ -13,6 +13,10 @@ using namespace osprine_test;
 
 namespace {
 
+// How long an utterance may take to come: long, for a busy machine; a test
+// waits only as long as it takes.
+constexpr std::chrono::milliseconds kUtteranceDeadline = 15s;
+
 // The program's title, spoken as its window becomes active.
 constexpr const char *kTitle = "Osprine V1 (Linux)";
 
@@ -114,7 +118,7 @@ class Orca : public EndToEnd {
                     at = spoken().find(text, heard_);
                     return at != std::string::npos;
                 },
-                15s);
+                kUtteranceDeadline);
             EXPECT_TRUE(found) << "Orca did not say \"" << text << "\"; it said:\n"
                                << spoken().substr(heard_);
             if (found)
