@@ -68,8 +68,14 @@ class Orca : public EndToEnd {
         orca_ = std::make_unique<Client>(
             std::vector<std::string>{orca, "-u", prefs_.path(), "--debug-file", log_}, orca_dir_,
             Client::Options{{"G_DEBUG="}});
-        if (!wait_until([&] { return spoken().find("Screen reader on.") != std::string::npos; },
-                        20s))
+        // Orca ends at once where it cannot run (beside another Orca).
+        wait_until(
+            [&] {
+                return spoken().find("Screen reader on.") != std::string::npos ||
+                       orca_->wait_exit(0ms) != -1;
+            },
+            kWindowDeadline);
+        if (spoken().find("Screen reader on.") == std::string::npos)
             GTEST_SKIP() << "Orca could not run here (is another Orca running as this user?): "
                          << orca_->out() << orca_->err();
 #if !GTK_CHECK_VERSION(3, 0, 0)
@@ -83,13 +89,34 @@ class Orca : public EndToEnd {
         // reader hears it become active, as a window manager gives it the focus.
         x_.focus_elsewhere();
         start({program_under_test()}, kWindowDeadline, options);
-        const std::string program = program_under_test();
-        const std::string joined_the_bus =
-            "[application | " + program.substr(program.rfind('/') + 1) + "]";
+        const std::string joined_the_bus = "[application | " + application() + "]";
         ASSERT_TRUE(wait_until(
             [&] { return read_file(log_).find(joined_the_bus) != std::string::npos; }, 10s))
             << "the program did not show itself on the accessibility bus";
         x_.focus();
+    }
+
+    // The program's name on the accessibility bus.
+    static std::string application()
+    {
+        const std::string program = program_under_test();
+        return program.substr(program.rfind('/') + 1);
+    }
+
+    // The states of the pad's button labelled label, as a screen reader reads
+    // them over the bus, after the accessible action, if one is named; read
+    // with the Python that Orca runs on, which has the bus's binding.
+    std::string button_states(const std::string &label, const std::string &action = "") const
+    {
+        const std::string orca = read_file(path_of("orca"));
+        const std::string python = orca.substr(2, orca.find('\n') - 2);
+        return output_of(python + " " OSPRINE_ATSPI_BUTTON " " + application() + " " + label +
+                         (action.empty() ? "" : " " + action) + " 2>/dev/null");
+    }
+
+    bool armed(const std::string &label) const
+    {
+        return (" " + button_states(label) + " ").find(" armed ") != std::string::npos;
     }
 
     // Every utterance so far, one a line.
@@ -237,4 +264,47 @@ INSTANTIATE_TEST_SUITE_P(
                    "key"}},
                  {[](Orca &o) { static_cast<Hears &>(o).key(XK_Tab); },
                   {"L push button", "hold the Left arrow key"}}}}),
+    ::testing::PrintToStringParamName());
+
+namespace {
+
+struct Holding : NamedCase {
+    void (*hold)(Orca &);
+    void (*let_go)(Orca &);
+};
+
+class Armed : public Orca, public ::testing::WithParamInterface<Holding> {
+  public:
+    XDriver &x() { return x_; }
+    std::string act(const std::string &action) { return button_states("A", action); }
+};
+
+} // namespace
+
+// Forward's button reads as armed over the bus while any input holds it,
+// and no longer once let go.
+TEST_P(Armed, WhileAnyInputHoldsADirection)
+{
+    expect_heard(kStart.heard);
+    ASSERT_FALSE(armed("A")) << button_states("A");
+    GetParam().hold(*this);
+    EXPECT_TRUE(wait_until([&] { return armed("A"); }, 5s)) << button_states("A");
+    GetParam().let_go(*this);
+    EXPECT_TRUE(wait_until([&] { return !armed("A"); }, 5s)) << button_states("A");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orca, Armed,
+    ::testing::Values(Holding{"Pointer",
+                              [](Orca &o) { static_cast<Armed &>(o).x().press(kA.x, kA.y); },
+                              [](Orca &o) { static_cast<Armed &>(o).x().release(); }},
+                      Holding{"UpKey",
+                              [](Orca &o) {
+                                  static_cast<Armed &>(o).x().key(XK_Tab);
+                                  static_cast<Armed &>(o).x().key_down(XK_Up);
+                              },
+                              [](Orca &o) { static_cast<Armed &>(o).x().key_up(XK_Up); }},
+                      Holding{"AccessibleAction",
+                              [](Orca &o) { static_cast<Armed &>(o).act("press"); },
+                              [](Orca &o) { static_cast<Armed &>(o).act("release"); }}),
     ::testing::PrintToStringParamName());
