@@ -7,6 +7,34 @@ namespace {
 
 GtkWidget *notice = nullptr;
 
+// The toolkits tell assistive technology where the focus went only when
+// idle, and a screen reader's words for the focus cut off what it was
+// saying: an announcement made as the focus moves waits until that is told.
+bool focus_untold = false, waiting = false;
+
+void show_notice()
+{
+    waiting = false;
+    gtk_widget_show(notice);
+}
+
+gboolean on_focus_told(gpointer /*data*/)
+{
+    focus_untold = false;
+    if (waiting)
+        show_notice();
+    return G_SOURCE_REMOVE;
+}
+
+void on_set_focus(GtkWindow * /*window*/, GtkWidget * /*widget*/, gpointer /*data*/)
+{
+    if (focus_untold)
+        return;
+    focus_untold = true;
+    // After the toolkit's own idle work, which tells the focus.
+    g_idle_add_full(G_PRIORITY_LOW, on_focus_told, nullptr, nullptr);
+}
+
 } // namespace
 
 void announce_prepare()
@@ -20,6 +48,7 @@ void announce_prepare()
                          static_cast<GtkAttachOptions>(0));
     atk_object_set_role(gtk_widget_get_accessible(notice), ATK_ROLE_NOTIFICATION);
 
+    g_signal_connect(window1, "set-focus", G_CALLBACK(on_set_focus), nullptr);
     toolkit_report_activated(window1);
 
     GList *children = gtk_container_get_children(GTK_CONTAINER(table1));
@@ -34,12 +63,15 @@ void announce(const char *text)
     if (notice == nullptr)
         return;
     AtkObject *accessible = gtk_widget_get_accessible(notice);
-    // Hidden, renamed and shown again: each text is a notification of its own.
+    // Hidden, renamed and shown again: each text is a notification of its
+    // own, the newest once the focus has been told.
     gtk_widget_hide(notice);
     atk_object_set_name(accessible, text);
-    gtk_widget_show(notice);
-    // What newer screen readers listen for: ATK's announcement (2.46 on),
-    // which the bridge sends as it is.
+    waiting = true;
+    if (!focus_untold)
+        show_notice();
+    // What newer screen readers listen for, each text in turn: ATK's
+    // announcement (2.46 on), which the bridge sends as it is.
     if (g_signal_lookup("announcement", ATK_TYPE_OBJECT) != 0)
         g_signal_emit_by_name(accessible, "announcement", text);
 }

@@ -6,6 +6,7 @@
 #include "peer.h"
 #include "window_fixture.h"
 
+#include <algorithm>
 #include <gdk/gdkkeysyms.h>
 #include <vector>
 
@@ -194,15 +195,31 @@ TEST_P(Announced, EveryStateOfTheLinkAsANotification)
         peer = std::make_unique<Peer>(address(), c.script);
     gtk_entry_set_text(GTK_ENTRY(entry_ip), address().c_str());
     act(button_join, "press");
-    ASSERT_TRUE(pump_until([&] { return heard.shown.size() >= c.states; }, 5s))
-        << heard.shown.size() << " states";
+    // Every state is announced; the notification shows the newest once the
+    // toolkit has told where the focus went, so that JOIN's outcome comes
+    // last.
+    const bool announces = g_signal_lookup("announcement", ATK_TYPE_OBJECT) != 0;
+    ASSERT_TRUE(pump_until(
+        [&] {
+            return !heard.shown.empty() &&
+                   (announces ? heard.announced.size() >= c.states &&
+                                    heard.shown.back() == heard.announced.back()
+                              : heard.shown.size() >= c.states);
+        },
+        5s))
+        << heard.shown.size() << " shown, " << heard.announced.size() << " announced";
     pump_pending();
-    EXPECT_EQ(heard.shown.size(), c.states);
     EXPECT_EQ(heard.shown, heard.described);
-    EXPECT_EQ(heard.shown.front(), "Joining " + address() + "…");
     EXPECT_EQ(heard.shown.back(), atk_object_get_description(gtk_widget_get_accessible(entry_ip)));
-    if (g_signal_lookup("announcement", ATK_TYPE_OBJECT) != 0) {
-        EXPECT_EQ(heard.announced, heard.shown);
+    if (announces) {
+        EXPECT_EQ(heard.announced.size(), c.states);
+        EXPECT_EQ(heard.announced.front(), "Joining " + address() + "…");
+        // Each one shown was announced, in the same order.
+        auto next = heard.announced.begin();
+        for (const std::string &text : heard.shown) {
+            next = std::find(next, heard.announced.end(), text);
+            EXPECT_NE(next, heard.announced.end()) << text << " was shown, never announced";
+        }
     }
     // Shown, and out of sight: it takes no room.
     EXPECT_TRUE(gtk_widget_get_mapped(announcement()));
