@@ -269,7 +269,11 @@ GtkWidget *create_window1()
     entry_ip = shown(gtk_entry_new());
     gtk_box_pack_start(GTK_BOX(hbox4), entry_ip, TRUE, TRUE, 0);
     gtk_entry_set_invisible_char(GTK_ENTRY(entry_ip), 8226);
-    atk_object_set_name(gtk_widget_get_accessible(entry_ip), _("Device address"));
+    AtkObject *entry_accessible = gtk_widget_get_accessible(entry_ip);
+    atk_object_set_name(entry_accessible, _("Device address"));
+    // Empty until the link has a state: without one of its own, GTK+ 2's
+    // bridge reads the tooltip for it as the tooltip changes, and leaks it.
+    atk_object_set_description(entry_accessible, "");
 
     button_join = shown(gtk_button_new());
     gtk_box_pack_start(GTK_BOX(hbox4), button_join, TRUE, TRUE, 0);
