@@ -106,15 +106,18 @@ class Orca : public EndToEnd {
     // The states of the pad's button labelled label, as a screen reader reads
     // them over the bus, after the accessible action, if one is named; read
     // with the Python that Orca runs on, which has the bus's binding.
-    std::string button_states(const std::string &label, const std::string &action = "") const
+    static std::string button_states(const std::string &label, const std::string &action = "")
     {
         const std::string orca = read_file(path_of("orca"));
         const std::string python = orca.substr(2, orca.find('\n') - 2);
-        return output_of(python + " " OSPRINE_ATSPI_BUTTON " " + application() + " " + label +
-                         (action.empty() ? "" : " " + action) + " 2>/dev/null");
+        const std::string script = OSPRINE_ATSPI_BUTTON;
+        std::string command = python + " " + script + " " + application() + " " + label;
+        if (!action.empty())
+            command += " " + action;
+        return output_of(command + " 2>/dev/null");
     }
 
-    bool armed(const std::string &label) const
+    static bool armed(const std::string &label)
     {
         return (" " + button_states(label) + " ").find(" armed ") != std::string::npos;
     }
@@ -276,7 +279,7 @@ struct Holding : NamedCase {
 class Armed : public Orca, public ::testing::WithParamInterface<Holding> {
   public:
     XDriver &x() { return x_; }
-    std::string act(const std::string &action) { return button_states("A", action); }
+    static std::string act(const std::string &action) { return button_states("A", action); }
 };
 
 } // namespace
