@@ -301,6 +301,9 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
     // that it is over, so that what comes after the reply line counts.
     join_wait_ends();
     print_reply();
+    // The focus moves first: a screen reader's words for it would cut off
+    // the outcome's announcement.
+    join_wait_done();
 
     if (error == 0)
         show_joined(n >= 0 ? message : nullptr);
@@ -308,7 +311,6 @@ void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
         show_failed(refused != nullptr   ? refused
                     : error == kNoAnswer ? _("no answer within 5 seconds")
                                          : g_strerror(error));
-    join_wait_done();
 }
 
 void on_button_join_released(GtkButton * /*button*/, gpointer /*user_data*/) {}

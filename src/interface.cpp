@@ -1,5 +1,6 @@
 #include "interface.h"
 
+#include "announce.h"
 #include "callbacks.h"
 #include "link_view.h"
 #include "support.h"
@@ -54,25 +55,27 @@ constexpr PadButton kPadButtons[] = {
     {&button1, 1, 0, Direction::Nowhere, N_("L/A"), nullptr, kUnused, nullptr, nullptr,
      on_button1_pressed, on_button1_released},
     {&button4, 1, 1, Direction::Left, N_("L"), N_("Hold to drive left, or hold the Left arrow key"),
-     N_("Drives left while held down and stops when let go"),
+     N_("Drives left while held down and stops when let go; or hold the Left arrow key"),
      N_("Starts driving left"), N_("Drives left for a moment"),
      on_button4_pressed, on_button4_released},
     {&button7, 1, 2, Direction::Nowhere, N_("L/B"), nullptr, kUnused, nullptr, nullptr,
      on_button7_pressed, on_button7_released},
     {&button2, 2, 0, Direction::Forward, N_("A"), N_("Hold to drive forward, or hold the Up arrow key"),
-     N_("Drives forward while held down and stops when let go"),
+     N_("Drives forward while held down and stops when let go; or hold the Up arrow key"),
      N_("Starts driving forward"), N_("Drives forward for a moment"),
      on_button2_pressed, on_button2_released},
-    {&button5, 2, 1, Direction::Nowhere, N_("C"), nullptr, kUnused, nullptr, nullptr,
+    {&button5, 2, 1, Direction::Nowhere, N_("C"), nullptr,
+     N_("Drives nothing; hold the Up, Down, Left or Right arrow key to drive that way"),
+     nullptr, nullptr,
      on_button5_pressed, on_button5_released},
     {&button8, 2, 2, Direction::Back, N_("B"), N_("Hold to drive back, or hold the Down arrow key"),
-     N_("Drives back while held down and stops when let go"),
+     N_("Drives back while held down and stops when let go; or hold the Down arrow key"),
      N_("Starts driving back"), N_("Drives back for a moment"),
      on_button8_pressed, on_button8_released},
     {&button3, 3, 0, Direction::Nowhere, N_("R/A"), nullptr, kUnused, nullptr, nullptr,
      on_button3_pressed, on_button3_released},
     {&button6, 3, 1, Direction::Right, N_("R"), N_("Hold to drive right, or hold the Right arrow key"),
-     N_("Drives right while held down and stops when let go"),
+     N_("Drives right while held down and stops when let go; or hold the Right arrow key"),
      N_("Starts driving right"), N_("Drives right for a moment"),
      on_button6_pressed, on_button6_released},
     {&button9, 3, 2, Direction::Nowhere, N_("R/B"), nullptr, kUnused, nullptr, nullptr,
@@ -230,6 +233,11 @@ GtkWidget *create_window1()
     entry_ip = shown(gtk_entry_new());
     gtk_box_pack_start(GTK_BOX(hbox4), entry_ip, TRUE, TRUE, 0);
     gtk_entry_set_invisible_char(GTK_ENTRY(entry_ip), 8226);
+    AtkObject *entry_accessible = gtk_widget_get_accessible(entry_ip);
+    atk_object_set_name(entry_accessible, _("Device address"));
+    // Empty until the link has a state: without one of its own, GTK+ 2's
+    // bridge reads the tooltip for it as the tooltip changes, and leaks it.
+    atk_object_set_description(entry_accessible, "");
 
     button_join = shown(gtk_button_new());
     gtk_box_pack_start(GTK_BOX(hbox4), button_join, TRUE, TRUE, 0);
@@ -264,6 +272,9 @@ GtkWidget *create_window1()
         if (pad.tooltip != nullptr)
             gtk_widget_set_tooltip_text(*pad.widget, _(pad.tooltip));
         atk_object_set_description(gtk_widget_get_accessible(*pad.widget), _(pad.description));
+        // Tab stops only where the keys drive, and the centre, which says
+        // how; the corners stay clickable.
+        gtk_widget_set_can_focus(*pad.widget, pad.description != kUnused);
         describe_actions(*pad.widget, pad.press, pad.press != nullptr ? kReleaseStops : nullptr,
                          pad.click);
     }
@@ -290,6 +301,8 @@ GtkWidget *create_window1()
     g_signal_connect(window1, "window-state-event", G_CALLBACK(on_window1_window_state_event),
                      nullptr);
     g_signal_connect(window1, "unmap", G_CALLBACK(on_window1_unmap), nullptr);
+
+    announce_prepare(window1, table1);
 
     g_object_set_data(G_OBJECT(window1), "window1", window1);
     for (const Registered &entry : kRegistry)

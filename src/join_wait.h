@@ -20,7 +20,9 @@ void join_wait_begins();
 // sent until now was given during the wait and is dropped, and so is what
 // the gamepads did; input drives again.
 void join_wait_ends();
-// The window takes input again, the arrow keys at once.
+// The window takes input again, the arrow keys at once. The focus goes to
+// the centre, whose description says how to drive, and which a second
+// Enter or Space leaves as it is.
 void join_wait_done();
 
 #endif

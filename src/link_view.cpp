@@ -1,5 +1,6 @@
 #include "link_view.h"
 
+#include "announce.h"
 #include "console.h"
 #include "toolkit.h"
 
@@ -26,6 +27,7 @@ void show_link(LinkIcon icon, gchar *text)
     gtk_entry_set_icon_tooltip_text(GTK_ENTRY(address_entry), GTK_ENTRY_ICON_SECONDARY, text);
     gtk_widget_set_tooltip_text(address_entry, text);
     atk_object_set_description(gtk_widget_get_accessible(address_entry), text);
+    announce(text);
     g_free(text);
 }
 

@@ -182,6 +182,57 @@ void init_action(gpointer iface, gpointer /*data*/)
     action->get_keybinding = get_keybinding;
 }
 
+// The button's image as GTK+ 2's bridge finds it: JOIN's is inside the box
+// that it shares with the label, where GTK 3's bridge does not look.
+GtkWidget *image_in(GtkWidget *widget)
+{
+    if (widget == nullptr || GTK_IS_IMAGE(widget))
+        return widget;
+    if (!GTK_IS_CONTAINER(widget))
+        return nullptr;
+    GtkWidget *found = nullptr;
+    GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList *child = children; child != nullptr && found == nullptr; child = child->next)
+        found = image_in(GTK_WIDGET(child->data));
+    g_list_free(children);
+    return found;
+}
+
+AtkImage *button_image(AtkImage *image)
+{
+    GtkWidget *button = gtk_accessible_get_widget(GTK_ACCESSIBLE(image));
+    GtkWidget *found = button != nullptr ? image_in(gtk_bin_get_child(GTK_BIN(button))) : nullptr;
+    return found != nullptr ? ATK_IMAGE(gtk_widget_get_accessible(found)) : nullptr;
+}
+
+void get_image_size(AtkImage *image, gint *width, gint *height)
+{
+    *width = *height = -1;
+    if (AtkImage *found = button_image(image))
+        atk_image_get_image_size(found, width, height);
+}
+
+void get_image_position(AtkImage *image, gint *x, gint *y, AtkCoordType coord_type)
+{
+    *x = *y = G_MININT;
+    if (AtkImage *found = button_image(image))
+        atk_image_get_image_position(found, x, y, coord_type);
+}
+
+const gchar *get_image_description(AtkImage *image)
+{
+    AtkImage *found = button_image(image);
+    return found != nullptr ? atk_image_get_image_description(found) : nullptr;
+}
+
+void init_image(gpointer iface, gpointer /*data*/)
+{
+    auto *image = static_cast<AtkImageIface *>(iface);
+    image->get_image_size = get_image_size;
+    image->get_image_position = get_image_position;
+    image->get_image_description = get_image_description;
+}
+
 void finalize_accessible(GObject *object)
 {
     for (gchar *description : as_button_accessible(object)->descriptions)
@@ -204,6 +255,8 @@ GType button_accessible_get_type()
             init_accessible_class, sizeof(ButtonAccessible), nullptr, static_cast<GTypeFlags>(0));
         const GInterfaceInfo action{init_action, nullptr, nullptr};
         g_type_add_interface_static(type, ATK_TYPE_ACTION, &action);
+        const GInterfaceInfo image{init_image, nullptr, nullptr};
+        g_type_add_interface_static(type, ATK_TYPE_IMAGE, &image);
     }
     return type;
 }
@@ -391,6 +444,9 @@ void toolkit_table_attach(GtkWidget *table, GtkWidget *child, guint column, guin
 
 void toolkit_show_pressed(GtkWidget *button, bool pressed)
 {
+    // JOIN, made insensitive by the press it shows, is never let go.
+    if (pressed && !gtk_widget_is_sensitive(button))
+        return;
 #if GTK_CHECK_VERSION(3, 0, 0)
     if (pressed)
         gtk_widget_set_state_flags(button, GTK_STATE_FLAG_ACTIVE, FALSE);
@@ -399,6 +455,86 @@ void toolkit_show_pressed(GtkWidget *button, bool pressed)
 #else
     gtk_widget_set_state(button, pressed ? GTK_STATE_ACTIVE : GTK_STATE_NORMAL);
 #endif
+}
+
+namespace {
+
+bool looks_pressed(GtkWidget *button)
+{
+#if GTK_CHECK_VERSION(3, 0, 0)
+    return (gtk_widget_get_state_flags(button) & GTK_STATE_FLAG_ACTIVE) != 0;
+#else
+    return gtk_widget_get_state(button) == GTK_STATE_ACTIVE;
+#endif
+}
+
+// The accessibility bridge reports a button that looks pressed as armed, but
+// says nothing when that changes: this says it, once for each change.
+constexpr const char *kArmedKey = "osprine-armed";
+
+void report_armed(GtkWidget *button)
+{
+    const bool is = looks_pressed(button);
+    if (is == (g_object_get_data(G_OBJECT(button), kArmedKey) != nullptr))
+        return;
+    g_object_set_data(G_OBJECT(button), kArmedKey, is ? button : nullptr);
+    atk_object_notify_state_change(gtk_widget_get_accessible(button), ATK_STATE_ARMED, is);
+}
+
+#if GTK_CHECK_VERSION(3, 0, 0)
+void on_pressed_look_changed(GtkWidget *button, GtkStateFlags /*previous*/, gpointer /*data*/)
+#else
+void on_pressed_look_changed(GtkWidget *button, GtkStateType /*previous*/, gpointer /*data*/)
+#endif
+{
+    report_armed(button);
+}
+
+// The toolkit shows a button pressed only while the pointer is over it; held
+// by an accessible action, it looks pressed too, until it is let go.
+void on_held(GtkButton *button, gpointer /*data*/)
+{
+    if (!looks_pressed(GTK_WIDGET(button)))
+        toolkit_show_pressed(GTK_WIDGET(button), true);
+}
+
+#if GTK_CHECK_VERSION(3, 0, 0)
+// GTK 3's window accessible says when the window is activated.
+#else
+// GTK+ 2's bridge never says that the window was activated, and screen
+// readers then never say its title: this says it, as GTK 3's does, before
+// the toolkit moves the focus inside it.
+gboolean on_window_focus(GtkWidget *window, GdkEventFocus *event, gpointer /*data*/)
+{
+    g_signal_emit_by_name(gtk_widget_get_accessible(window),
+                          event->in != 0 ? "activate" : "deactivate");
+    return FALSE;
+}
+#endif
+
+} // namespace
+
+void toolkit_report_activated(GtkWidget *window)
+{
+#if GTK_CHECK_VERSION(3, 0, 0)
+    static_cast<void>(window);
+#else
+    // GTK+ 2's window accessible has the signals; the bridge sends them on.
+    if (g_signal_lookup("activate", G_OBJECT_TYPE(gtk_widget_get_accessible(window))) == 0)
+        return;
+    g_signal_connect(window, "focus-in-event", G_CALLBACK(on_window_focus), nullptr);
+    g_signal_connect(window, "focus-out-event", G_CALLBACK(on_window_focus), nullptr);
+#endif
+}
+
+void toolkit_report_pressed(GtkWidget *button)
+{
+#if GTK_CHECK_VERSION(3, 0, 0)
+    g_signal_connect(button, "state-flags-changed", G_CALLBACK(on_pressed_look_changed), nullptr);
+#else
+    g_signal_connect(button, "state-changed", G_CALLBACK(on_pressed_look_changed), nullptr);
+#endif
+    g_signal_connect_after(button, "pressed", G_CALLBACK(on_held), nullptr);
 }
 
 void toolkit_set_busy_cursor(GtkWidget *window, bool busy)

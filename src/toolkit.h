@@ -41,6 +41,12 @@ void toolkit_table_attach(GtkWidget *table, GtkWidget *child, guint column, guin
 
 // A button looks pressed, as under the pointer, or not.
 void toolkit_show_pressed(GtkWidget *button, bool pressed);
+// The button looks pressed while anything holds it, an accessible action
+// too, and tells assistive technology when it starts and stops looking so.
+void toolkit_report_pressed(GtkWidget *button);
+// Assistive technology learns that the window is active before it learns
+// where its focus is, as under GTK 3, so that screen readers say its title.
+void toolkit_report_activated(GtkWidget *window);
 
 void toolkit_set_busy_cursor(GtkWidget *window, bool busy);
 

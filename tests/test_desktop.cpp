@@ -55,11 +55,9 @@ TEST(KeyHold, SpaceAndEnterHoldTheFocusedButtonAndNotTheEntry)
         EXPECT_EQ(key(GDK_KEY_PRESS, keyval), std::string(kRight) + "\n");
         EXPECT_TRUE(looks_pressed(button6));
         EXPECT_EQ(key(GDK_KEY_RELEASE, keyval), std::string(kStop) + "\n");
-        // A corner looks pressed and sends nothing.
+        // A corner takes no focus: the keys stay with the focused button.
         gtk_widget_grab_focus(button9);
-        EXPECT_EQ(key(GDK_KEY_PRESS, keyval), "");
-        EXPECT_TRUE(looks_pressed(button9));
-        EXPECT_EQ(key(GDK_KEY_RELEASE, keyval), "");
+        EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(window1)), button6);
     }
     // In the entry the keys are the entry's.
     gtk_widget_grab_focus(entry_ip);

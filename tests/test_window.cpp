@@ -1,4 +1,5 @@
 // The main window: widget tree, pad layout and behaviour, registry and layout.
+#include "announce.h"
 #include "callbacks.h"
 #include "expected.h"
 #include "window_fixture.h"
@@ -329,6 +330,9 @@ TEST(Layout, PadReadsAsDesignedAndEachWidgetFillsItsCell)
     GList *children = gtk_container_get_children(GTK_CONTAINER(table1));
     for (GList *c = children; c != nullptr; c = c->next) {
         auto *widget = static_cast<GtkWidget *>(c->data);
+        // Takes no room, and is out of sight (the accessibility tests).
+        if (widget == announcement())
+            continue;
         const GtkAllocation a = allocation(widget);
         const int column = a.x / 80;
         const int row = static_cast<int>((a.y - top + row_height / 2) / row_height);
