@@ -1,5 +1,6 @@
 #include "callbacks.h"
 
+#include "announce.h"
 #include "console.h"
 #include "drive.h"
 #include "gamepad.h"
@@ -149,7 +150,29 @@ void show_held(Direction direction, Source source, bool held)
         toolkit_show_pressed(button, held);
 }
 
-const DriveFrontEnd kFrontEnd{show_held, gamepad_return};
+// What a screen reader says as the device is driven, whatever holds it.
+void say_sent(Direction direction)
+{
+    switch (direction) {
+    case Direction::Forward:
+        announce(_("Driving forward"));
+        break;
+    case Direction::Back:
+        announce(_("Driving back"));
+        break;
+    case Direction::Left:
+        announce(_("Driving left"));
+        break;
+    case Direction::Right:
+        announce(_("Driving right"));
+        break;
+    case Direction::Nowhere:
+        announce(_("Stopped"));
+        break;
+    }
+}
+
+const DriveFrontEnd kFrontEnd{show_held, gamepad_return, say_sent};
 
 // Another client took the keyboard, or gave it back.
 void on_keyboard_taken(bool grabbed)

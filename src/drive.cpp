@@ -24,7 +24,7 @@ Holder holder{Source::Pointer, 0};
 
 bool hidden = false, suspended = false, joining = false;
 
-const DriveFrontEnd kNoFrontEnd{nullptr, nullptr};
+const DriveFrontEnd kNoFrontEnd{nullptr, nullptr, nullptr};
 const DriveFrontEnd *front = &kNoFrontEnd;
 
 bool same(const Holder &a, const Holder &b)
@@ -51,6 +51,12 @@ void show(Direction direction, bool is_held)
         front->show_held(direction, holder.source, is_held);
 }
 
+void tell_sent(Direction direction)
+{
+    if (front->sent != nullptr)
+        front->sent(direction);
+}
+
 void let_go(bool touch_window)
 {
     if (held == Direction::Nowhere)
@@ -58,8 +64,10 @@ void let_go(bool touch_window)
     const Direction was = held;
     held = Direction::Nowhere;
     send_stop();
-    if (touch_window)
-        show(was, false);
+    if (!touch_window)
+        return;
+    show(was, false);
+    tell_sent(Direction::Nowhere);
 }
 
 void gamepads_return()
@@ -115,6 +123,7 @@ void drive_press(Direction direction, Holder by)
     held = direction;
     holder = by;
     show(held, true);
+    tell_sent(direction);
 }
 
 void drive_release(Direction direction, Holder by)

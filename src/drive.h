@@ -43,6 +43,8 @@ struct DriveFrontEnd {
     // Gamepads count again (the window is back, or the program goes on):
     // each arms from what it holds at this moment.
     void (*gamepads_return)();
+    // A motion towards direction went out, or the stop (Nowhere).
+    void (*sent)(Direction direction);
 };
 // Both may be null; the front end lives as long as the program.
 void drive_set_front_end(const DriveFrontEnd *front_end);

@@ -149,7 +149,7 @@ class Core : public ::testing::Test {
 
     static constexpr DriveFrontEnd kRecorder{
         [](Direction, Source, bool held) { shown() += held ? "held " : "free "; },
-        [] { returns()++; }};
+        [] { returns()++; }, nullptr};
 
     int pair_[2] = {-1, -1};
     ConsoleCapture console_;
@@ -271,11 +271,30 @@ TEST_F(Core, TheWindowShowsAHoldAfterItsCommandIsOut)
             order += std::string(held ? "held after " : "free after ") +
                      std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0) + ";";
         },
-        nullptr};
+        nullptr, nullptr};
     drive_set_front_end(&kOrder);
     drive_press(F, kUpKey);
     drive_release(F, kUpKey);
     EXPECT_EQ(order, "held after SIGNAL_ADVANCE;free after SIGNAL_STOP;");
+}
+
+// The window hears of each command once, and of none that the end sends.
+TEST_F(Core, TheFrontEndIsToldOfEachCommand)
+{
+    static std::string told;
+    told.clear();
+    static constexpr DriveFrontEnd kTold{nullptr, nullptr, [](Direction direction) {
+                                             told += direction == Direction::Nowhere ? "stop "
+                                                                                     : "motion ";
+                                         }};
+    drive_set_front_end(&kTold);
+    drive_press(F, kPointer);
+    drive_press(F, kUpKey);
+    drive_press(L, kUpKey);
+    drive_release(L, kUpKey);
+    drive_press(F, kPad);
+    drive_end();
+    EXPECT_EQ(told, "motion stop motion stop motion ");
 }
 
 namespace {

@@ -178,6 +178,8 @@ class Hears : public Orca, public ::testing::WithParamInterface<Session> {
   public:
     void type(const std::string &text) { x_.type(text); }
     void key(KeySym key) { x_.key(key); }
+    void key_down(KeySym key) { x_.key_down(key); }
+    void key_up(KeySym key) { x_.key_up(key); }
     void device_dies() { peer_.reset(); }
 
   protected:
@@ -266,7 +268,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "Drives forward while held down and stops when let go; or hold the Up arrow "
                    "key"}},
                  {[](Orca &o) { static_cast<Hears &>(o).key(XK_Tab); },
-                  {"L push button", "hold the Left arrow key"}}}}),
+                  {"L push button", "hold the Left arrow key"}}}},
+        Session{
+            "HoldingADirection",
+            false,
+            {kStart,
+             kTabToJoin,
+             {[](Orca &o) { static_cast<Hears &>(o).key_down(XK_Up); },
+              {"notification Driving forward"}},
+             {[](Orca &o) { static_cast<Hears &>(o).key_up(XK_Up); }, {"notification Stopped"}}}}),
     ::testing::PrintToStringParamName());
 
 namespace {
