@@ -1,5 +1,6 @@
 #include "announce.h"
 
+#include "access.h"
 #include "toolkit.h"
 
 namespace {
@@ -48,12 +49,12 @@ void announce_prepare(GtkWidget *window, GtkWidget *pad)
     atk_object_set_role(gtk_widget_get_accessible(notice), ATK_ROLE_NOTIFICATION);
 
     g_signal_connect(window, "set-focus", G_CALLBACK(on_set_focus), nullptr);
-    toolkit_report_activated(window);
+    access_report_activated(window);
 
     GList *children = gtk_container_get_children(GTK_CONTAINER(pad));
     for (GList *child = children; child != nullptr; child = child->next)
         if (GTK_IS_BUTTON(child->data))
-            toolkit_report_pressed(GTK_WIDGET(child->data));
+            access_report_pressed(GTK_WIDGET(child->data));
     g_list_free(children);
 }
 

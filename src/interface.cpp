@@ -1,7 +1,9 @@
 #include "interface.h"
 
+#include "access.h"
 #include "announce.h"
 #include "callbacks.h"
+#include "display_watch.h"
 #include "link_view.h"
 #include "support.h"
 #include "toolkit.h"
@@ -206,6 +208,8 @@ void connect_button(GtkWidget *button, ButtonHandler pressed, ButtonHandler rele
 GtkWidget *create_window1()
 {
     toolkit_prepare();
+    access_prepare();
+    display_watch_start();
     window1 = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     const WindowLayout layout = layout_for(window1);
     gtk_widget_set_size_request(window1, layout.width, layout.height);

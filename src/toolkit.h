@@ -23,11 +23,8 @@ GtkWidget *toolkit_image_new(LinkIcon icon, GtkIconSize size);
 constexpr const char *kShownIconKey = "osprine-shown-icon";
 void toolkit_entry_set_icon(GtkEntry *entry, GtkEntryIconPosition position, LinkIcon icon);
 
-// Called before the window is built. Under GTK 3: buttons get back the
-// accessible "press" and "release" actions that GTK+ 2's have, so that
-// assistive technology can hold a direction; the theme's animations are
-// off; the link's icons are read; and the display's end is watched, so
-// that a held direction still stops when it goes.
+// Called before the window is built. Under GTK 3: the theme's animations
+// are off, and the link's icons are read.
 void toolkit_prepare();
 
 // The window's containers, as GTK+ 2 names them.
@@ -41,12 +38,6 @@ void toolkit_table_attach(GtkWidget *table, GtkWidget *child, guint column, guin
 
 // A button looks pressed, as under the pointer, or not.
 void toolkit_show_pressed(GtkWidget *button, bool pressed);
-// The button looks pressed while anything holds it, an accessible action
-// too, and tells assistive technology when it starts and stops looking so.
-void toolkit_report_pressed(GtkWidget *button);
-// Assistive technology learns that the window is active before it learns
-// where its focus is, as under GTK 3, so that screen readers say its title.
-void toolkit_report_activated(GtkWidget *window);
 
 void toolkit_set_busy_cursor(GtkWidget *window, bool busy);
 
