@@ -129,6 +129,18 @@ ssize_t read_bounded(int fd, char *buf, size_t len, int timeout_ms)
 
 constexpr Holder kByPointer{Source::Pointer, 0};
 
+// The pointer, or an accessible action, holds a pad button, or lets go:
+// what it drives is the pad's to say.
+void pad_pressed(GtkWidget *button)
+{
+    drive_press(pad_direction(button), kByPointer);
+}
+
+void pad_released(GtkWidget *button)
+{
+    drive_release(pad_direction(button), kByPointer);
+}
+
 // What the keys land on.
 KeyFocus key_focus()
 {
@@ -343,11 +355,11 @@ void on_button1_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
 
 void on_button4_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    drive_press(Direction::Left, kByPointer);
+    pad_pressed(button4);
 }
 void on_button4_released(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    drive_release(Direction::Left, kByPointer);
+    pad_released(button4);
 }
 
 void on_button7_pressed(GtkButton * /*button*/, gpointer /*user_data*/) {}
@@ -355,11 +367,11 @@ void on_button7_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
 
 void on_button2_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    drive_press(Direction::Forward, kByPointer);
+    pad_pressed(button2);
 }
 void on_button2_released(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    drive_release(Direction::Forward, kByPointer);
+    pad_released(button2);
 }
 
 void on_button5_pressed(GtkButton * /*button*/, gpointer /*user_data*/) {}
@@ -367,11 +379,11 @@ void on_button5_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
 
 void on_button8_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    drive_press(Direction::Back, kByPointer);
+    pad_pressed(button8);
 }
 void on_button8_released(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    drive_release(Direction::Back, kByPointer);
+    pad_released(button8);
 }
 
 void on_button3_pressed(GtkButton * /*button*/, gpointer /*user_data*/) {}
@@ -379,11 +391,11 @@ void on_button3_released(GtkButton * /*button*/, gpointer /*user_data*/) {}
 
 void on_button6_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    drive_press(Direction::Right, kByPointer);
+    pad_pressed(button6);
 }
 void on_button6_released(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    drive_release(Direction::Right, kByPointer);
+    pad_released(button6);
 }
 
 void on_button9_pressed(GtkButton * /*button*/, gpointer /*user_data*/) {}
