@@ -1,9 +1,9 @@
 /* osprine_esp32: a whole osprine device for an ESP32 with the Arduino core.
  *
  * Copy osprine_protocol.h, osprine_reader.h and osprine_reader.c (from
- * osprine's device/ folder) into this sketch's folder, set your network below, wire the motors to the
- * four pins, and upload. Type the address it prints on the serial console
- * into osprine and press JOIN.
+ * osprine's device/ folder) into this sketch's folder, set your network below, wire the motors to
+ * the four pins, and upload. Type the address it prints on the serial console into osprine and
+ * press JOIN.
  *
  * The rules it keeps, each for a reason (docs/device.md says more):
  * - one client at a time: any other is answered "Busy" and closed at once,
