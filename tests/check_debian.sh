@@ -35,7 +35,7 @@ Maintainer: $contact
 Build-Depends: debhelper-compat (= 13), cmake, pkg-config, gettext, libevdev-dev,
  $toolkit,
  libgtest-dev, libxtst-dev, xvfb, xfonts-base, python3, tmux, gtk-update-icon-cache,
- desktop-file-utils
+ desktop-file-utils, locales
 Standards-Version: 4.6.2
 Rules-Requires-Root: no
 

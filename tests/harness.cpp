@@ -470,4 +470,9 @@ std::string read_file(const std::string &path)
     return text.str();
 }
 
+std::vector<std::string> language_environment(const std::string &language)
+{
+    return {"LANGUAGE=" + language, "LC_ALL=" OSPRINE_TEST_LOCALE, "LOCPATH=" OSPRINE_TEST_LOCPATH};
+}
+
 } // namespace osprine_test

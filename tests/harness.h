@@ -35,6 +35,13 @@ bool testing_installed_program();
 // Tests in process test the build's own code, with the build tree's data.
 void use_program_data(bool in_process = false);
 
+// The environment that selects LANGUAGE (as "de" or "ar:fr") for the window's
+// texts the way a user's does. gettext ignores LANGUAGE under the C locale,
+// and glibc 2.41 counts C.UTF-8 as C: the locale is the tests' own
+// en_US.UTF-8, which the build generates into its tree (LOCPATH), the same on
+// every glibc and without root.
+std::vector<std::string> language_environment(const std::string &language);
+
 // A display server of the test's own, killed when destroyed.
 class DisplayServer {
   public:
