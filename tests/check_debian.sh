@@ -44,6 +44,7 @@ Rules-Requires-Root: no
 Package: osprine
 Architecture: any
 Depends: \${shlibs:Depends}, \${misc:Depends}
+Suggests: python3
 Description: drives a remote device by press and hold
  osprine connects to a device (a robot, a camera mount, a model vehicle)
  at the IPv4 address typed and, while a direction of its pad, an arrow key

@@ -34,6 +34,13 @@ toolkit=libgtk2.0-0
 [ "$OSPRINE_GTK" = 2 ] || toolkit=libgtk-3-0
 grep -q "$toolkit" <<<"$depends" || fail "no dependency on $toolkit: $depends"
 grep -q 'libstdc++' <<<"$depends" && fail "the program needs no C++ runtime: $depends"
+# The shipped demo device runs on Python; the description names the toolkit.
+suggests=$(dpkg-deb -f "$deb" Suggests)
+[ "$suggests" = python3 ] || fail "suggests \"$suggests\", not python3"
+name="GTK+ 2"
+[ "$OSPRINE_GTK" = 2 ] || name="GTK 3"
+grep -qF "is a $name desktop client" <<<"$(dpkg-deb -f "$deb" Description)" ||
+  fail "the description does not say $name: $(dpkg-deb -f "$deb" Description)"
 
 dpkg-deb -x "$deb" "$work/root"
 program=$work/root/usr/bin/osprine
