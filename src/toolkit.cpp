@@ -346,7 +346,15 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 GtkWidget *toolkit_image_new(LinkIcon icon, GtkIconSize size)
 {
 #if GTK_CHECK_VERSION(3, 0, 0)
-    return gtk_image_new_from_icon_name(toolkit_icon_name(icon), size);
+    // The picture read at start: a themed icon is read again each time its
+    // widget changes state (JOIN greys it out, even with every descriptor
+    // taken).
+    GdkPixbuf *loaded = loaded_icon(icon);
+    if (loaded == nullptr)
+        return gtk_image_new_from_icon_name(toolkit_icon_name(icon), size);
+    GtkWidget *image = gtk_image_new_from_gicon(G_ICON(loaded), size);
+    g_object_set_data(G_OBJECT(image), kShownIconKey, const_cast<char *>(toolkit_icon_name(icon)));
+    return image;
 #else
     return gtk_image_new_from_stock(toolkit_icon_name(icon), size);
 #endif

@@ -213,6 +213,10 @@ TEST(WindowTree, EveryIconItNamesIsInstalledAndTheLinksAreReadAtStart)
         EXPECT_NE(gtk_icon_factory_lookup_default(name), nullptr) << name << " is no stock image";
 #endif
     }
+#if GTK_CHECK_VERSION(3, 0, 0)
+    // JOIN's, which it greys out while it waits.
+    EXPECT_EQ(gtk_image_get_storage_type(GTK_IMAGE(image8)), GTK_IMAGE_GICON);
+#endif
 }
 
 TEST(WindowTree, EachPadButtonDoesWhatItsLabelSays)
