@@ -100,7 +100,8 @@ class XvfbEnvironment : public ::testing::Environment {
 };
 
 // Diverts a file descriptor (standard output or error) into a temporary file
-// until take() hands back what was written.
+// until take() hands back what was written: standard error's without the
+// platform's notes (see without_platform_notes).
 class Capture {
   public:
     explicit Capture(int fd);
@@ -151,6 +152,13 @@ class TempDir {
 };
 
 std::string read_file(const std::string &path);
+
+// text (what a program wrote to its standard error, or a terminal's screen)
+// without the lines that a library the program cannot influence prints on
+// some platforms, and that say nothing of the program: each is matched
+// whole, against a list of them in harness.cpp. Every other line stays,
+// every GLib and GTK warning and critical among them.
+std::string without_platform_notes(const std::string &text);
 
 // Runs a shell command of the test's own making; what it printed.
 std::string output_of(const std::string &command);
