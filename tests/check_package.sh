@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package as scripts/package does, twice, in two directories,
-# and checks it: the two are identical byte for byte, it holds exactly the
+# Builds the Debian package as scripts/package does, twice, in two directories
+# and under two umasks (a user's on Debian 13 is 002), and checks it: the two
+# are identical byte for byte, it holds exactly the
 # files the build installs, its program is hardened and reads its data under
 # /usr, and lintian reports nothing at all, even with --pedantic -I.
 #   check_package.sh SOURCE_DIR WORK_DIR GTK_VERSION
@@ -13,7 +14,7 @@ rm -rf "$work"
 # A test installs nothing: the maintainer checks found every tool.
 export OSPRINE_NO_DEPS=1
 deb=$("$src/scripts/package" "$work/first")
-again=$("$src/scripts/package" "$work/second/elsewhere")
+again=$(umask 002 && "$src/scripts/package" "$work/second/elsewhere")
 status=0
 fail() { echo "$@"; status=1; }
 
