@@ -19,12 +19,14 @@ struct IconNames {
     const char *icon_name; // GTK 3
 };
 
+// Under GTK 3 the symbolic icons, the only ones of the link that every
+// Adwaita from 43 to 51 has (48 has no colour network-wired any more): all
+// four alike, in the theme's text colour.
 constexpr IconNames kIcons[] = {
-    {LinkIcon::Connect, "gtk-connect", "network-wired"},
-    {LinkIcon::Disconnect, "gtk-disconnect", "network-wired-disconnected"},
-    // GTK 3's own name for the stock network image.
-    {LinkIcon::Joining, "gtk-network", "network-workgroup"},
-    {LinkIcon::Error, "gtk-dialog-error", "dialog-error"},
+    {LinkIcon::Connect, "gtk-connect", "network-wired-symbolic"},
+    {LinkIcon::Disconnect, "gtk-disconnect", "network-wired-disconnected-symbolic"},
+    {LinkIcon::Joining, "gtk-network", "network-wired-acquiring-symbolic"},
+    {LinkIcon::Error, "gtk-dialog-error", "dialog-error-symbolic"},
 };
 
 bool is_wayland(GdkDisplay *display)
@@ -84,13 +86,21 @@ void load_icons()
 {
     gint width = 16, height = 16;
     gtk_icon_size_lookup(GTK_ICON_SIZE_MENU, &width, &height);
+    // Coloured as the entry that shows them colours its text.
+    GtkWidget *entry = g_object_ref_sink(gtk_entry_new());
+    GtkStyleContext *style = gtk_widget_get_style_context(entry);
     for (std::size_t i = 0; i < G_N_ELEMENTS(kIcons); i++) {
         if (loaded_icons[i] != nullptr)
             continue;
-        loaded_icons[i] =
-            gtk_icon_theme_load_icon(gtk_icon_theme_get_default(), kIcons[i].icon_name,
-                                     MIN(width, height), GTK_ICON_LOOKUP_FORCE_SIZE, nullptr);
+        GtkIconInfo *info =
+            gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(), kIcons[i].icon_name,
+                                       MIN(width, height), GTK_ICON_LOOKUP_FORCE_SIZE);
+        if (info == nullptr)
+            continue;
+        loaded_icons[i] = gtk_icon_info_load_symbolic_for_context(info, style, nullptr, nullptr);
+        g_object_unref(info);
     }
+    g_object_unref(entry);
 }
 
 GdkPixbuf *loaded_icon(LinkIcon icon)
@@ -132,7 +142,15 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 GtkWidget *toolkit_image_new(LinkIcon icon, GtkIconSize size)
 {
 #if GTK_CHECK_VERSION(3, 0, 0)
-    return gtk_image_new_from_icon_name(toolkit_icon_name(icon), size);
+    // The picture read at start: a themed icon is read again each time its
+    // widget changes state (JOIN greys it out, even with every descriptor
+    // taken).
+    GdkPixbuf *loaded = loaded_icon(icon);
+    if (loaded == nullptr)
+        return gtk_image_new_from_icon_name(toolkit_icon_name(icon), size);
+    GtkWidget *image = gtk_image_new_from_gicon(G_ICON(loaded), size);
+    g_object_set_data(G_OBJECT(image), kShownIconKey, const_cast<char *>(toolkit_icon_name(icon)));
+    return image;
 #else
     return gtk_image_new_from_stock(toolkit_icon_name(icon), size);
 #endif

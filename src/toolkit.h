@@ -19,7 +19,8 @@ enum class LinkIcon { Connect, Disconnect, Joining, Error };
 
 const char *toolkit_icon_name(LinkIcon icon);
 GtkWidget *toolkit_image_new(LinkIcon icon, GtkIconSize size);
-// Under GTK 3 the entry's data under this key names the icon it shows.
+// Under GTK 3 the data under this key of the entry, or of JOIN's image,
+// names the icon it shows.
 constexpr const char *kShownIconKey = "osprine-shown-icon";
 void toolkit_entry_set_icon(GtkEntry *entry, GtkEntryIconPosition position, LinkIcon icon);
 

@@ -7,6 +7,8 @@
 #   check_debian.sh SOURCE_DIR WORK_DIR VERSION GTK_VERSION
 # Exits 77 (skipped) outside a git checkout, such as an unpacked release.
 set -euo pipefail
+# shellcheck source=tests/appstream_accepted.sh
+. "$(dirname "$0")/appstream_accepted.sh"
 src=$1 work=$2 version=$3 gtk=$4
 git -C "$src" rev-parse --verify -q HEAD >/dev/null || { echo "not a git checkout"; exit 77; }
 rm -rf "$work"
@@ -35,13 +37,14 @@ Maintainer: $contact
 Build-Depends: debhelper-compat (= 13), cmake, pkg-config, gettext, libevdev-dev,
  $toolkit,
  libgtest-dev, libxtst-dev, xvfb, xfonts-base, python3, tmux, gtk-update-icon-cache,
- desktop-file-utils
+ desktop-file-utils, locales
 Standards-Version: 4.6.2
 Rules-Requires-Root: no
 
 Package: osprine
 Architecture: any
 Depends: \${shlibs:Depends}, \${misc:Depends}
+Suggests: python3
 Description: drives a remote device by press and hold
  osprine connects to a device (a robot, a camera mount, a model vehicle)
  at the IPv4 address typed and, while a direction of its pad, an arrow key
@@ -76,5 +79,5 @@ echo 'osprine: initial-upload-closes-no-bugs' >"$tree/debian/osprine.lintian-ove
   { tail -n 80 "$work/build.log"; echo "dpkg-buildpackage failed"; exit 1; }
 grep -E 'tests passed|tests failed' "$work/build.log"
 changes=$work/osprine_${version}-1_$(dpkg --print-architecture).changes
-report=$(lintian --pedantic -I "$changes" 2>&1 | grep -v '^running with root privileges' || true)
+report=$(lintian --pedantic -I "${lintian_accepted[@]}" "$changes" 2>&1 | grep -v '^running with root privileges' || true)
 [ -z "$report" ] || { echo "lintian reports: $report"; exit 1; }

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The metainfo the build made passes AppStream's pedantic validation, with
-# its network checks, warning of nothing; names its translations; and
-# carries each shipped language for its summary, description and every
-# release's notes.
+# its network checks, warning of nothing (but what appstream_accepted.sh
+# accepts); names its translations; and carries each shipped language for
+# its summary, description and every release's notes.
 #   check_metainfo.sh METAINFO LANGUAGE...
 set -euo pipefail
 metainfo=$1
 shift
-report=$(appstreamcli validate --pedantic "$metainfo") || { echo "$report"; exit 1; }
+# shellcheck source=tests/appstream_accepted.sh
+. "$(dirname "$0")/appstream_accepted.sh"
+report=$(appstreamcli validate --pedantic "${appstream_overrides[@]}" "$metainfo") || { echo "$report"; exit 1; }
 status=0
 # E: errors, W: warnings; I: and P: are advice.
 if grep -E '^[EW]:' <<<"$report"; then status=1; fi

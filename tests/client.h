@@ -35,7 +35,8 @@ class Client {
 
     pid_t pid() const { return pid_; }
     std::string out() const { return read_file(out_); }
-    std::string err() const { return read_file(err_); }
+    // Without the platform's notes (see without_platform_notes).
+    std::string err() const { return without_platform_notes(read_file(err_)); }
 
     bool wait_for_output(const std::string &text, std::chrono::milliseconds timeout = 10s) const;
     // The wait status once the process has ended; -1 on time-out.

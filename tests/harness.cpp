@@ -2,6 +2,7 @@
 
 #include "console.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -14,12 +15,14 @@
 #include <fstream>
 #include <grp.h>
 #include <gtk/gtk.h>
+#include <iterator>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -382,7 +385,7 @@ std::string Capture::take()
     lseek(file_, 0, SEEK_SET);
     for (ssize_t n; (n = read(file_, buf, sizeof buf)) > 0;)
         text.append(buf, static_cast<std::size_t>(n));
-    return text;
+    return fd_ == STDERR_FILENO ? without_platform_notes(text) : text;
 }
 
 WarningLog::WarningLog()
@@ -468,6 +471,39 @@ std::string read_file(const std::string &path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+namespace {
+
+// gdk-pixbuf 2.44 (Debian 14) reads images through glycin's sandboxed
+// loaders; where user namespaces are not allowed (many containers and CI
+// machines) glycin says so, once a process, and reads them unsandboxed.
+constexpr std::string_view kPlatformNotes[] = {
+    "WARNING: Glycin running without sandbox. Bubblewrap (bwrap) doesn't work in the environment.",
+};
+
+} // namespace
+
+std::string without_platform_notes(const std::string &text)
+{
+    std::string kept;
+    std::string::size_type start = 0;
+    while (start < text.size()) {
+        std::string::size_type end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string_view line(text.data() + start, end - start);
+        const std::string_view bare = line.substr(0, line.size() - (line.back() == '\n' ? 1 : 0));
+        if (std::find(std::begin(kPlatformNotes), std::end(kPlatformNotes), bare) ==
+            std::end(kPlatformNotes))
+            kept.append(line);
+        start = end;
+    }
+    return kept;
+}
+
+std::vector<std::string> language_environment(const std::string &language)
+{
+    return {"LANGUAGE=" + language, "LC_ALL=" OSPRINE_TEST_LOCALE, "LOCPATH=" OSPRINE_TEST_LOCPATH};
 }
 
 } // namespace osprine_test

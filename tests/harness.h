@@ -35,6 +35,13 @@ bool testing_installed_program();
 // Tests in process test the build's own code, with the build tree's data.
 void use_program_data(bool in_process = false);
 
+// The environment that selects LANGUAGE (as "de" or "ar:fr") for the window's
+// texts the way a user's does. gettext ignores LANGUAGE under the C locale,
+// and glibc 2.41 counts C.UTF-8 as C: the locale is the tests' own
+// en_US.UTF-8, which the build generates into its tree (LOCPATH), the same on
+// every glibc and without root.
+std::vector<std::string> language_environment(const std::string &language);
+
 // A display server of the test's own, killed when destroyed.
 class DisplayServer {
   public:
@@ -93,7 +100,8 @@ class XvfbEnvironment : public ::testing::Environment {
 };
 
 // Diverts a file descriptor (standard output or error) into a temporary file
-// until take() hands back what was written.
+// until take() hands back what was written: standard error's without the
+// platform's notes (see without_platform_notes).
 class Capture {
   public:
     explicit Capture(int fd);
@@ -144,6 +152,13 @@ class TempDir {
 };
 
 std::string read_file(const std::string &path);
+
+// text (what a program wrote to its standard error, or a terminal's screen)
+// without the lines that a library the program cannot influence prints on
+// some platforms, and that say nothing of the program: each is matched
+// whole, against a list of them in harness.cpp. Every other line stays,
+// every GLib and GTK warning and critical among them.
+std::string without_platform_notes(const std::string &text);
 
 // Runs a shell command of the test's own making; what it printed.
 std::string output_of(const std::string &command);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <linux/input.h>
 #include <map>
+#include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -182,6 +183,8 @@ class Node {
     static void write_file(const std::string &path, const std::string &text)
     {
         FILE *f = fopen(path.c_str(), "w");
+        if (f == nullptr)
+            throw std::runtime_error("cannot write " + path);
         fputs(text.c_str(), f);
         fclose(f);
     }

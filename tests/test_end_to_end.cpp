@@ -87,7 +87,7 @@ class RightToLeft : public EndToEnd {
   protected:
     void SetUp() override
     {
-        start({program_under_test()}, kWindowDeadline, {{"LANGUAGE=ar:fr", "LC_ALL=C.UTF-8"}});
+        start({program_under_test()}, kWindowDeadline, {language_environment("ar:fr")});
     }
 };
 

@@ -20,9 +20,9 @@ TEST_P(Installed, ShowsItsLanguagePicturesAndIcon)
     const Language &l = GetParam();
     TempDir dir;
     // As on a desktop: the prefix's data directory is among the desktop's.
-    Client client({OSPRINE_STAGE "/bin/osprine"}, dir,
-                  {{std::string("LANGUAGE=") + l.name, "LC_ALL=C.UTF-8",
-                    "XDG_DATA_DIRS=" OSPRINE_STAGE "/share:/usr/share"}});
+    Client::Options options{language_environment(l.name)};
+    options.env.push_back("XDG_DATA_DIRS=" OSPRINE_STAGE "/share:/usr/share");
+    Client client({OSPRINE_STAGE "/bin/osprine"}, dir, options);
     ASSERT_GT(client.pid(), 0);
     XDriver x;
     ASSERT_TRUE(x.find_window(client.pid(), kWindowDeadline));

@@ -250,3 +250,33 @@ TEST(AtkActionDescription, SetsEveryActionOfTheNameAndNoOther)
         g_object_unref(object);
     }
 }
+
+// The tests take from the program's standard error only a library's note of
+// its platform, whole lines of it: the program's own complaints, and GLib's
+// and GTK's warnings and criticals, still fail them.
+TEST(PlatformNotes, OnlyALibrarysWholeNoteIsLeftOut)
+{
+    const std::string note =
+        "WARNING: Glycin running without sandbox. Bubblewrap (bwrap) doesn't work in the "
+        "environment.\n";
+    const std::string warning = "(osprine:42): Gtk-WARNING **: 12:00:00.000: cannot open display\n";
+    const std::string critical =
+        "(osprine:42): GLib-GObject-CRITICAL **: 12:00:00.000: g_object_unref: assertion failed\n";
+    struct Case {
+        std::string text, kept;
+    };
+    const Case cases[] = {
+        {note, ""},
+        {note + warning, warning},
+        {critical + note + critical, critical + critical},
+        {warning, warning},
+        {"Failed to load pixbuf file: x.bmp\n" + note, "Failed to load pixbuf file: x.bmp\n"},
+        // Not the whole line, or not at its start: the program's own words.
+        {"osprine: " + note, "osprine: " + note},
+        {note.substr(0, note.size() - 2) + "\n", note.substr(0, note.size() - 2) + "\n"},
+        {note.substr(0, note.size() - 1), ""},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(without_platform_notes(c.text), c.kept) << c.text;
+}

@@ -29,7 +29,8 @@ class InATerminal : public EndToEnd {
     std::string screen(const char *flags = "") const
     {
         // Wrapped lines joined, trailing blanks kept.
-        return output_of(tmux_ + "capture-pane -p -J " + flags + " -t osprine");
+        return without_platform_notes(
+            output_of(tmux_ + "capture-pane -p -J " + flags + " -t osprine"));
     }
     std::string title() const { return output_of(tmux_ + "display -p -t osprine '#{pane_title}'"); }
 

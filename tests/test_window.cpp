@@ -189,6 +189,37 @@ TEST(WindowTree, WindowAndConnectionBarSettings)
     EXPECT_TRUE(gtk_label_get_use_underline(GTK_LABEL(label1)));
 }
 
+// Every icon the program names is in the theme installed (GTK+ 2's stock
+// images, or GTK 3's icon theme, whose names change between releases), and
+// under GTK 3 the link's are the pictures read at start, which a program
+// short of descriptors can still show.
+TEST(WindowTree, EveryIconItNamesIsInstalledAndTheLinksAreReadAtStart)
+{
+    build_window();
+    for (LinkIcon icon :
+         {LinkIcon::Connect, LinkIcon::Disconnect, LinkIcon::Joining, LinkIcon::Error}) {
+        const char *name = toolkit_icon_name(icon);
+        ASSERT_NE(name, nullptr);
+#if GTK_CHECK_VERSION(3, 0, 0)
+        GtkIconInfo *info = gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(), name, 16,
+                                                       static_cast<GtkIconLookupFlags>(0));
+        EXPECT_NE(info, nullptr) << name << " is not in the icon theme";
+        if (info != nullptr)
+            g_object_unref(info);
+        toolkit_entry_set_icon(GTK_ENTRY(entry_ip), GTK_ENTRY_ICON_SECONDARY, icon);
+        EXPECT_EQ(gtk_entry_get_icon_storage_type(GTK_ENTRY(entry_ip), GTK_ENTRY_ICON_SECONDARY),
+                  GTK_IMAGE_PIXBUF)
+            << name << " was not read at start";
+#else
+        EXPECT_NE(gtk_icon_factory_lookup_default(name), nullptr) << name << " is no stock image";
+#endif
+    }
+#if GTK_CHECK_VERSION(3, 0, 0)
+    // JOIN's, which it greys out while it waits.
+    EXPECT_EQ(gtk_image_get_storage_type(GTK_IMAGE(image8)), GTK_IMAGE_GICON);
+#endif
+}
+
 TEST(WindowTree, EachPadButtonDoesWhatItsLabelSays)
 {
     build_window();

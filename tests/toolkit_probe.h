@@ -35,7 +35,14 @@ inline std::string image_icon(GtkImage *image, GtkIconSize *size)
 {
     const gchar *icon = nullptr;
 #if GTK_CHECK_VERSION(3, 0, 0)
-    gtk_image_get_icon_name(image, &icon, size);
+    // The program shows its icons as it read them at start.
+    if (gtk_image_get_storage_type(image) == GTK_IMAGE_GICON) {
+        GIcon *gicon = nullptr;
+        gtk_image_get_gicon(image, &gicon, size);
+        icon = static_cast<const gchar *>(g_object_get_data(G_OBJECT(image), kShownIconKey));
+    } else {
+        gtk_image_get_icon_name(image, &icon, size);
+    }
 #else
     gchar *stock = nullptr;
     gtk_image_get_stock(image, &stock, size);

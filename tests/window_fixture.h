@@ -22,8 +22,10 @@ namespace osprine_test {
 // the build compiled. Before the window is built.
 inline void use_language(const char *language)
 {
-    setenv("LANGUAGE", language, 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
+    for (const std::string &e : language_environment(language)) {
+        const std::string::size_type eq = e.find('=');
+        setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
+    }
     setlocale(LC_ALL, "");
     bindtextdomain(GETTEXT_PACKAGE, OSPRINE_BUILD_SHARE "/locale");
     bind_textdomain_codeset(GETTEXT_PACKAGE, "UTF-8");
