@@ -103,7 +103,7 @@ static void end_client(const char *why)
     Serial.println(why);
 }
 
-static void take(WiFiClient &client)
+static void take(const WiFiClient &client)
 {
     served = client;
     serving = true;
@@ -122,7 +122,8 @@ static bool greet(unsigned char byte)
     if (greeting[greeted - 1] != kGreeting[greeted - 1])
         return false;
     if (greeted == sizeof kGreeting - 1)
-        served.write((const uint8_t *)kReply, sizeof kReply - 1); /* one write, once */
+        served.write(reinterpret_cast<const uint8_t *>(kReply),
+                     sizeof kReply - 1); /* one write, once */
     return true;
 }
 
@@ -154,7 +155,7 @@ void loop()
     WiFiClient incoming = server.available();
     if (incoming) {
         if (serving) {
-            incoming.write((const uint8_t *)kBusy, sizeof kBusy - 1);
+            incoming.write(reinterpret_cast<const uint8_t *>(kBusy), sizeof kBusy - 1);
             incoming.stop();
             Serial.println("second client turned away");
         } else {
