@@ -32,7 +32,7 @@ void on_signal(int signal_number)
 
 void install(int signal_number, void (*handler)(int))
 {
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -97,7 +97,7 @@ void signals_catch(void (*let_go)(bool suspending), void (*resumed)())
     const auto catch_unless_ignored = [](int signal_number) {
         // Ignored by whoever started the program (nohup, a shell's job
         // control): it stays ignored.
-        struct sigaction old {};
+        struct sigaction old = {};
         if (sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
             install(signal_number, on_signal);
     };
