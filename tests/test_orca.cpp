@@ -89,11 +89,21 @@ class Orca : public EndToEnd {
         // reader hears it become active, as a window manager gives it the focus.
         x_.focus_elsewhere();
         start({program_under_test()}, kWindowDeadline, options);
-        const std::string joined_the_bus = "[application | " + application() + "]";
-        ASSERT_TRUE(wait_until(
-            [&] { return read_file(log_).find(joined_the_bus) != std::string::npos; }, 10s))
+        ASSERT_TRUE(wait_until([&] { return orca_saw_the_program(); }, 10s))
             << "the program did not show itself on the accessibility bus";
         x_.focus();
+    }
+
+    // Whether Orca's log names the program as an application on the bus, in
+    // the words of Orca 43 (Debian 12) or of Orca 48 (Debian 13).
+    bool orca_saw_the_program() const
+    {
+        const std::string log = read_file(log_);
+        for (const auto &[before, after] :
+             {std::pair{"[application | ", "]"}, std::pair{"[application: '", "']"}})
+            if (log.find(before + application() + after) != std::string::npos)
+                return true;
+        return false;
     }
 
     // The program's name on the accessibility bus.
