@@ -113,18 +113,31 @@ class Orca : public EndToEnd {
         return program.substr(program.rfind('/') + 1);
     }
 
-    // The states of the pad's button labelled label, as a screen reader reads
-    // them over the bus, after the accessible action, if one is named; read
-    // with the Python that Orca runs on, which has the bus's binding.
-    static std::string button_states(const std::string &label, const std::string &action = "")
+    // What tests/atspi_button.py prints for args, run with the Python that
+    // Orca runs on, which has the bus's binding.
+    static std::string atspi_button(const std::string &args)
     {
         const std::string orca = read_file(path_of("orca"));
         const std::string python = orca.substr(2, orca.find('\n') - 2);
         const std::string script = OSPRINE_ATSPI_BUTTON;
-        std::string command = python + " " + script + " " + application() + " " + label;
-        if (!action.empty())
-            command += " " + action;
-        return output_of(command + " 2>/dev/null");
+        return output_of(python + " " + script + " " + args + " 2>/dev/null");
+    }
+
+    // The states of the pad's button labelled label, as a screen reader reads
+    // them over the bus, after the accessible action, if one is named.
+    static std::string button_states(const std::string &label, const std::string &action = "")
+    {
+        return atspi_button(application() + " " + label + (action.empty() ? "" : " " + action));
+    }
+
+    // What Orca calls a push button: "push button" in Orca 43, "button" in
+    // Orca 48, which takes its role names from AT-SPI rather than from ATK.
+    static std::string push_button()
+    {
+        std::string name = atspi_button("--role");
+        while (!name.empty() && name.back() == '\n')
+            name.pop_back();
+        return name;
     }
 
     static bool armed(const std::string &label)
@@ -196,14 +209,16 @@ class Hears : public Orca, public ::testing::WithParamInterface<Session> {
     std::unique_ptr<Peer> peer_;
 };
 
-// The texts name the address of the test's own.
-std::string with_address(const std::string &text)
+// The texts name the test's own address as {address}, and a push button as
+// {button}, which Orca's releases word differently.
+std::string spoken_form(std::string text, const std::string &button)
 {
-    const std::string placeholder = "{address}";
-    const std::size_t at = text.find(placeholder);
-    return at == std::string::npos
-               ? text
-               : text.substr(0, at) + address() + text.substr(at + placeholder.size());
+    for (const auto &[placeholder, value] :
+         {std::pair<std::string, std::string>{"{address}", address()}, {"{button}", button}})
+        for (std::size_t at = text.find(placeholder); at != std::string::npos;
+             at = text.find(placeholder, at + value.size()))
+            text.replace(at, placeholder.size(), value);
+    return text;
 }
 
 const Step kStart{nullptr, {std::string(kTitle) + " frame", "Device address text"}};
@@ -212,9 +227,9 @@ const Step kTabToJoin{[](Orca &o) {
                           h.type(address());
                           h.key(XK_Tab);
                       },
-                      {"JOIN push button"}};
+                      {"JOIN {button}"}};
 // After JOIN the focus is on the pad's centre, which says how to drive.
-const std::string kCentre = "C push button";
+const std::string kCentre = "C {button}";
 const std::string kHowToDrive =
     "Drives nothing; hold the Up, Down, Left or Right arrow key to drive that way";
 
@@ -222,6 +237,8 @@ const std::string kHowToDrive =
 
 TEST_P(Hears, WhatTheKeyboardDoes)
 {
+    const std::string button = push_button();
+    ASSERT_FALSE(button.empty()) << "the accessibility libraries did not name a push button";
     if (GetParam().device_listens)
         peer_ = std::make_unique<Peer>(address());
     for (const Step &step : GetParam().steps) {
@@ -229,7 +246,7 @@ TEST_P(Hears, WhatTheKeyboardDoes)
             step.act(*this);
         std::vector<std::string> heard;
         for (const std::string &text : step.heard)
-            heard.push_back(with_address(text));
+            heard.push_back(spoken_form(text, button));
         expect_heard(heard);
         if (HasFailure())
             return;
@@ -274,11 +291,11 @@ INSTANTIATE_TEST_SUITE_P(
                       h.key(XK_Tab);
                       h.key(XK_Tab);
                   },
-                  {"A push button",
+                  {"A {button}",
                    "Drives forward while held down and stops when let go; or hold the Up arrow "
                    "key"}},
                  {[](Orca &o) { static_cast<Hears &>(o).key(XK_Tab); },
-                  {"L push button", "hold the Left arrow key"}}}},
+                  {"L {button}", "hold the Left arrow key"}}}},
         Session{
             "HoldingADirection",
             false,
