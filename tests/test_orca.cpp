@@ -4,6 +4,7 @@
 #include "end_to_end.h"
 
 #include <X11/keysym.h>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <gtk/gtk.h>
@@ -78,6 +79,8 @@ class Orca : public EndToEnd {
         if (spoken().find("Screen reader on.") == std::string::npos)
             GTEST_SKIP() << "Orca could not run here (is another Orca running as this user?): "
                          << orca_->out() << orca_->err();
+        button_ = push_button();
+        ASSERT_FALSE(button_.empty()) << "the accessibility libraries did not name a push button";
 #if !GTK_CHECK_VERSION(3, 0, 0)
         // GTK+ 2's accessibility module and its bridge to the bus, as a
         // desktop with a screen reader loads them; GTK 3 has both built in.
@@ -145,7 +148,8 @@ class Orca : public EndToEnd {
         return (" " + button_states(label) + " ").find(" armed ") != std::string::npos;
     }
 
-    // Every utterance so far, one a line.
+    // Every utterance so far, one a line. Orca logs each as 'text' and the
+    // voice's settings, {'name': value...}.
     std::string spoken() const
     {
         std::string said;
@@ -153,10 +157,46 @@ class Orca : public EndToEnd {
         const std::string marker = "SPEECH OUTPUT: '";
         for (std::size_t at = log.find(marker); at != std::string::npos;
              at = log.find(marker, at + 1)) {
-            const std::size_t end = log.find('\n', at);
-            said += log.substr(at + marker.size(), end - at - marker.size()) + "\n";
+            const std::size_t start = at + marker.size();
+            std::string line = log.substr(start, log.find('\n', start) - start);
+            const std::size_t voice = line.rfind("{'");
+            if (voice != std::string::npos) {
+                line.erase(voice);
+                while (!line.empty() && line.back() == ' ')
+                    line.pop_back();
+                if (!line.empty() && line.back() == '\'')
+                    line.pop_back();
+            }
+            said += line + "\n";
         }
         return said;
+    }
+
+    // The ways Orca may say text, whose placeholders are filled in: {address},
+    // the test's own; {button}, Orca's word for a push button; and
+    // {notification}, which begins a notification: Orca 43 speaks the role
+    // and the text as one utterance, Orca 48 the role alone and then the text.
+    std::vector<std::string> ways_of_saying(const std::string &text) const
+    {
+        const std::vector<std::pair<std::string, std::vector<std::string>>> placeholders{
+            {"{address}", {address()}},
+            {"{button}", {button_}},
+            {"{notification}", {"notification ", "notification\n"}}};
+        std::vector<std::string> ways{text};
+        for (const auto &[placeholder, values] : placeholders) {
+            std::vector<std::string> filled;
+            for (const std::string &way : ways)
+                for (const std::string &value : values) {
+                    std::string said = way;
+                    for (std::size_t at = said.find(placeholder); at != std::string::npos;
+                         at = said.find(placeholder, at + value.size()))
+                        said.replace(at, placeholder.size(), value);
+                    if (std::find(filled.begin(), filled.end(), said) == filled.end())
+                        filled.push_back(said);
+                }
+            ways = filled;
+        }
+        return ways;
     }
 
     // Waits until each of texts has been spoken after what was heard before,
@@ -165,23 +205,30 @@ class Orca : public EndToEnd {
     {
         std::size_t last = heard_;
         for (const std::string &text : texts) {
-            std::size_t at = std::string::npos;
+            const std::vector<std::string> ways = ways_of_saying(text);
+            std::size_t at = std::string::npos, size = 0;
             const bool found = wait_until(
                 [&] {
-                    at = spoken().find(text, heard_);
-                    return at != std::string::npos;
+                    const std::string said = spoken();
+                    for (const std::string &way : ways) {
+                        at = said.find(way, heard_);
+                        size = way.size();
+                        if (at != std::string::npos)
+                            return true;
+                    }
+                    return false;
                 },
                 kUtteranceDeadline);
-            EXPECT_TRUE(found) << "Orca did not say \"" << text << "\"; it said:\n"
+            EXPECT_TRUE(found) << "Orca did not say \"" << ways.front() << "\"; it said:\n"
                                << spoken().substr(heard_);
             if (found)
-                last = std::max(last, at + text.size());
+                last = std::max(last, at + size);
         }
         heard_ = last;
     }
 
     TempDir home_, bus_dir_, orca_dir_, prefs_;
-    std::string log_;
+    std::string log_, button_;
     std::size_t heard_ = 0;
     std::unique_ptr<Client> bus_, orca_;
 };
@@ -209,18 +256,6 @@ class Hears : public Orca, public ::testing::WithParamInterface<Session> {
     std::unique_ptr<Peer> peer_;
 };
 
-// The texts name the test's own address as {address}, and a push button as
-// {button}, which Orca's releases word differently.
-std::string spoken_form(std::string text, const std::string &button)
-{
-    for (const auto &[placeholder, value] :
-         {std::pair<std::string, std::string>{"{address}", address()}, {"{button}", button}})
-        for (std::size_t at = text.find(placeholder); at != std::string::npos;
-             at = text.find(placeholder, at + value.size()))
-            text.replace(at, placeholder.size(), value);
-    return text;
-}
-
 const Step kStart{nullptr, {std::string(kTitle) + " frame", "Device address text"}};
 const Step kTabToJoin{[](Orca &o) {
                           auto &h = static_cast<Hears &>(o);
@@ -237,17 +272,12 @@ const std::string kHowToDrive =
 
 TEST_P(Hears, WhatTheKeyboardDoes)
 {
-    const std::string button = push_button();
-    ASSERT_FALSE(button.empty()) << "the accessibility libraries did not name a push button";
     if (GetParam().device_listens)
         peer_ = std::make_unique<Peer>(address());
     for (const Step &step : GetParam().steps) {
         if (step.act)
             step.act(*this);
-        std::vector<std::string> heard;
-        for (const std::string &text : step.heard)
-            heard.push_back(spoken_form(text, button));
-        expect_heard(heard);
+        expect_heard(step.heard);
         if (HasFailure())
             return;
     }
@@ -261,14 +291,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {kStart,
                  kTabToJoin,
                  {[](Orca &o) { static_cast<Hears &>(o).key(XK_space); },
-                  {"notification Joined {address}. The device replied: Client <--- Server", kCentre,
-                   kHowToDrive}}}},
+                  {"{notification}Joined {address}. The device replied: Client <--- Server",
+                   kCentre, kHowToDrive}}}},
         Session{"SpaceOnJoinWhyNot",
                 false,
                 {kStart,
                  kTabToJoin,
                  {[](Orca &o) { static_cast<Hears &>(o).key(XK_space); },
-                  {"notification Could not join {address}: Connection refused. Start osprine "
+                  {"{notification}Could not join {address}: Connection refused. Start osprine "
                    "again to join.",
                    kCentre}}}},
         Session{"TheLostLink",
@@ -279,9 +309,9 @@ INSTANTIATE_TEST_SUITE_P(
                       h.type(address());
                       h.key(XK_Return);
                   },
-                  {"notification Joined {address}."}},
+                  {"{notification}Joined {address}."}},
                  {[](Orca &o) { static_cast<Hears &>(o).device_dies(); },
-                  {"notification The link to {address} was lost: the device closed it. Start "
+                  {"{notification}The link to {address} was lost: the device closed it. Start "
                    "osprine again to join. The device had replied: Client <--- Server"}}}},
         Session{"TheKeysThatDrive",
                 false,
@@ -302,8 +332,8 @@ INSTANTIATE_TEST_SUITE_P(
             {kStart,
              kTabToJoin,
              {[](Orca &o) { static_cast<Hears &>(o).key_down(XK_Up); },
-              {"notification Driving forward"}},
-             {[](Orca &o) { static_cast<Hears &>(o).key_up(XK_Up); }, {"notification Stopped"}}}}),
+              {"{notification}Driving forward"}},
+             {[](Orca &o) { static_cast<Hears &>(o).key_up(XK_Up); }, {"{notification}Stopped"}}}}),
     ::testing::PrintToStringParamName());
 
 namespace {
