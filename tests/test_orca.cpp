@@ -102,11 +102,11 @@ class Orca : public EndToEnd {
     bool orca_saw_the_program() const
     {
         const std::string log = read_file(log_);
-        for (const auto &[before, after] :
-             {std::pair{"[application | ", "]"}, std::pair{"[application: '", "']"}})
-            if (log.find(before + application() + after) != std::string::npos)
-                return true;
-        return false;
+        const std::pair<const char *, const char *> kWordings[] = {{"[application | ", "]"},
+                                                                   {"[application: '", "']"}};
+        return std::any_of(std::begin(kWordings), std::end(kWordings), [&](const auto &w) {
+            return log.find(w.first + application() + w.second) != std::string::npos;
+        });
     }
 
     // The program's name on the accessibility bus.
