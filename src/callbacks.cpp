@@ -163,25 +163,22 @@ void show_held(Direction direction, Source source, bool held)
 }
 
 // What a screen reader says as the device is driven, whatever holds it.
+struct Spoken {
+    Direction direction;
+    const char *text;
+};
+
+constexpr Spoken kSpoken[] = {
+    {Direction::Forward, N_("Driving forward")}, {Direction::Back, N_("Driving back")},
+    {Direction::Left, N_("Driving left")},       {Direction::Right, N_("Driving right")},
+    {Direction::Nowhere, N_("Stopped")},
+};
+
 void say_sent(Direction direction)
 {
-    switch (direction) {
-    case Direction::Forward:
-        announce(_("Driving forward"));
-        break;
-    case Direction::Back:
-        announce(_("Driving back"));
-        break;
-    case Direction::Left:
-        announce(_("Driving left"));
-        break;
-    case Direction::Right:
-        announce(_("Driving right"));
-        break;
-    case Direction::Nowhere:
-        announce(_("Stopped"));
-        break;
-    }
+    for (const Spoken &spoken : kSpoken)
+        if (spoken.direction == direction)
+            announce(_(spoken.text));
 }
 
 const DriveFrontEnd kFrontEnd{show_held, gamepad_return, say_sent};

@@ -106,6 +106,15 @@ std::string address(int host)
     return prefix + std::to_string(host);
 }
 
+bool is_stopped(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t end = line.rfind(')');
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'T';
+}
+
 bool isolate_network(int mtu)
 {
     if (unshare(CLONE_NEWNET) != 0)

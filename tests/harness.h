@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace osprine_test {
@@ -162,6 +163,10 @@ std::string without_platform_notes(const std::string &text);
 
 // Runs a shell command of the test's own making; what it printed.
 std::string output_of(const std::string &command);
+
+// Whether process pid is stopped (by SIGSTOP, SIGTSTP and the like), as its
+// status in /proc says.
+bool is_stopped(pid_t pid);
 
 // Polls until done() holds; false on time-out.
 bool wait_until(const std::function<bool()> &done, std::chrono::milliseconds timeout = 5s);

@@ -107,16 +107,6 @@ struct Signalled : NamedCase {
 
 class SignalWhileStalled : public StalledLink, public ::testing::WithParamInterface<Signalled> {};
 
-// Whether process pid is stopped, as its status in /proc says.
-bool is_stopped(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t end = line.rfind(')');
-    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'T';
-}
-
 } // namespace
 
 // An ending signal ends the program, a stop request stops it, at once and

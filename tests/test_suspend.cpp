@@ -6,22 +6,11 @@
 
 #include <X11/keysym.h>
 #include <csignal>
-#include <fstream>
 #include <memory>
 
 using namespace osprine_test;
 
 namespace {
-
-// Whether process pid is stopped, as its status in /proc says.
-bool is_stopped(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t end = line.rfind(')');
-    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'T';
-}
 
 enum class Holder { Pointer, Key, Pad };
 
