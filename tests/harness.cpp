@@ -336,10 +336,18 @@ void XvfbEnvironment::SetUp()
     refuse_more_than_one_test();
     fail_on_toolkit_complaints();
     use_program_data(init_toolkit_);
-    if (testing_on_wayland())
+    if (testing_on_wayland()) {
         server_ = std::make_unique<SwayServer>();
-    else
+    } else if (const char *shared = getenv("OSPRINE_TEST_SHARED_X"); shared != nullptr) {
+        // The suite's shared server (tests/shared_display.sh): its display
+        // number, then its process.
+        std::ifstream file(shared);
+        std::string number;
+        ASSERT_TRUE(file >> number) << "no shared X server is running: " << shared;
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+    } else {
         server_ = std::make_unique<XvfbServer>();
+    }
     the_server = server_.get();
     if (init_toolkit_) {
         ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "cannot open the display";

@@ -88,7 +88,8 @@ void kill_x_server();
 
 // A private display server for a test process (Xvfb, or sway when testing
 // on Wayland), started only when tests run, so that listing them needs no
-// display.
+// display. Where OSPRINE_TEST_SHARED_X names the file of the suite's shared
+// X server, the process uses that one instead (tests that send no input).
 class XvfbEnvironment : public ::testing::Environment {
   public:
     explicit XvfbEnvironment(bool init_toolkit) : init_toolkit_(init_toolkit) {}
