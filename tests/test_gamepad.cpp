@@ -63,26 +63,17 @@ TEST_F(Gamepad, TheDpadAndTheStickHoldEachDirection)
     EXPECT_EQ(stream_after_last_tap(peer), expected + tap_bytes(kLeft));
 }
 
-// Engages past half-way, lets go below a third; a stick trembling at either
-// edge sends one token.
-TEST_F(Gamepad, TheStickHasHysteresisAndTheFartherAxisWins)
+// Both axes of one report reach the stick's rule together: one direction,
+// the farther axis's (where the rule draws its lines is the rule tables').
+TEST_F(Gamepad, BothAxesOfAReportHoldOneDirection)
 {
     Peer peer(address());
     join(peer);
     Node pad("xbox360");
     ASSERT_TRUE(pad.taken_up(client_->pid()));
-    const int half = 16384, third = 10923;
-    for (const int y : {half - 600, half - 100, half - 900})
-        pad.frame({{EV_ABS, ABS_Y, -y}});
-    frame(peer, pad, {{EV_ABS, ABS_Y, -(half + 700)}}, kAdvance.size());
-    for (const int y : {half - 2000, third + 500, half + 3000, third + 100})
-        pad.frame({{EV_ABS, ABS_Y, -y}});
-    frame(peer, pad, {{EV_ABS, ABS_Y, -(third - 500)}}, kStop.size());
-    // A diagonal: the axis farther from the centre wins.
-    frame(peer, pad, {{EV_ABS, ABS_X, 30000}, {EV_ABS, ABS_Y, -20000}}, kRight.size());
+    frame(peer, pad, {{EV_ABS, ABS_X, kMax}, {EV_ABS, ABS_Y, kMin / 4 * 3}}, kRight.size());
     frame(peer, pad, {{EV_ABS, ABS_X, 0}, {EV_ABS, ABS_Y, 0}}, kStop.size());
-    EXPECT_EQ(stream_after_last_tap(peer),
-              tap_bytes(kAdvance) + tap_bytes(kRight) + tap_bytes(kLeft));
+    EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kRight) + tap_bytes(kLeft));
 }
 
 // Each pad's own ranges: a DualShock 4's 0..255 sticks and hat, a Joy-Con's
@@ -257,33 +248,6 @@ TEST_F(Gamepad, NothingDrivesFromRest)
     frame(peer, dpad, {{EV_KEY, BTN_DPAD_DOWN, 1}}, kDown.size());
     frame(peer, dpad, {{EV_KEY, BTN_DPAD_DOWN, 0}}, kStop.size());
     EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kRight) + tap_bytes(kDown) + tap_bytes(kLeft));
-}
-
-// A stick held on the diagonal, trembling as a hand does, holds one
-// direction; a clear move towards the other axis switches, with a stop
-// between.
-TEST_F(Gamepad, OneDirectionOnTheDiagonal)
-{
-    Peer peer(address());
-    join(peer);
-    Node pad("xbox360");
-    ASSERT_TRUE(pad.taken_up(client_->pid()));
-    frame(peer, pad, {{EV_ABS, ABS_Y, -30000}}, kAdvance.size());
-    // Up and left at 45 degrees, +-40 of jitter on each axis: 250 frames.
-    std::string trembling;
-    for (int i = 0; i < 250; i++) {
-        const int dx = (i * 37) % 81 - 40, dy = (i * 53) % 81 - 40;
-        trembling += Node::record({EV_ABS, ABS_X, -23170 + dx});
-        trembling += Node::record({EV_ABS, ABS_Y, -23170 + dy});
-        trembling += Node::record({EV_SYN, SYN_REPORT, 0});
-    }
-    pad.send(trembling);
-    // 22 degrees from the left, 68 from up: left takes over.
-    frame(peer, pad, {{EV_ABS, ABS_X, -30000}, {EV_ABS, ABS_Y, -12000}},
-          kStop.size() + kLeft.size());
-    frame(peer, pad, {{EV_ABS, ABS_X, 0}, {EV_ABS, ABS_Y, 0}}, kStop.size());
-    EXPECT_EQ(stream_after_last_tap(peer),
-              tap_bytes(kAdvance) + tap_bytes(kLeft) + tap_bytes(kLeft));
 }
 
 // Ten thousand events in one burst: the stream stays well-formed and ends
