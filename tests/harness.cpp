@@ -29,6 +29,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <X11/Xlib.h>
 
 namespace osprine_test {
 
@@ -331,6 +332,24 @@ void kill_x_server()
         the_server->kill_now();
 }
 
+namespace {
+
+// The pointer in the screen's far corner, where no test's window reaches:
+// over another process's window, which may go at any moment, GTK+ 2 asks
+// the server where in that window the pointer is, and dies of the error
+// when it has gone; over one of its own, tooltips would open.
+void park_pointer()
+{
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "cannot open the shared X server";
+    const Screen *screen = DefaultScreenOfDisplay(display);
+    XWarpPointer(display, None, RootWindowOfScreen(screen), 0, 0, 0, 0,
+                 WidthOfScreen(screen) - 1, HeightOfScreen(screen) - 1);
+    XCloseDisplay(display);
+}
+
+} // namespace
+
 void XvfbEnvironment::SetUp()
 {
     refuse_more_than_one_test();
@@ -345,6 +364,7 @@ void XvfbEnvironment::SetUp()
         std::string number;
         ASSERT_TRUE(file >> number) << "no shared X server is running: " << shared;
         setenv("DISPLAY", (":" + number).c_str(), 1);
+        park_pointer();
     } else {
         server_ = std::make_unique<XvfbServer>();
     }
