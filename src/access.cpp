@@ -1,12 +1,33 @@
 #include "access.h"
 
+#include "support.h"
 #include "toolkit.h"
+
+#include <glib/gi18n-lib.h>
 
 #if GTK_CHECK_VERSION(3, 0, 0)
 #include <gtk/gtk-a11y.h>
 #endif
 
 namespace {
+
+// Where a button keeps the words its accessible says.
+constexpr const char *kTextKey = "osprine-accessible-text";
+
+void describe_now(AtkObject *accessible, const AccessibleText &text)
+{
+    if (text.description != nullptr)
+        atk_object_set_description(accessible, _(text.description));
+    if (!ATK_IS_ACTION(accessible))
+        return;
+    const struct {
+        const char *name, *description;
+    } actions[] = {{"press", text.press}, {"release", text.release}, {"click", text.click}};
+    for (const auto &action : actions)
+        if (action.description != nullptr)
+            glade_set_atk_action_description(ATK_ACTION(accessible), action.name,
+                                             _(action.description));
+}
 
 #if GTK_CHECK_VERSION(3, 0, 0)
 // A button's accessible with GTK+ 2's three actions, in its order: "click",
@@ -28,7 +49,7 @@ constexpr gint kPress = 1, kRelease = 2;
 
 GType button_accessible_get_type();
 AtkActionIface *parent_action = nullptr;
-GObjectClass *accessible_parent_class = nullptr;
+AtkObjectClass *accessible_parent_class = nullptr;
 
 ButtonAccessible *as_button_accessible(gpointer instance)
 {
@@ -160,17 +181,27 @@ void init_image(gpointer iface, gpointer /*data*/)
     image->get_image_description = get_image_description;
 }
 
+// The words the button was given, as the accessible is made for it.
+void initialize_accessible(AtkObject *accessible, gpointer widget)
+{
+    accessible_parent_class->initialize(accessible, widget);
+    if (const auto *text =
+            static_cast<const AccessibleText *>(g_object_get_data(G_OBJECT(widget), kTextKey)))
+        describe_now(accessible, *text);
+}
+
 void finalize_accessible(GObject *object)
 {
     for (gchar *description : as_button_accessible(object)->descriptions)
         g_free(description);
-    accessible_parent_class->finalize(object);
+    G_OBJECT_CLASS(accessible_parent_class)->finalize(object);
 }
 
 void init_accessible_class(gpointer klass, gpointer /*data*/)
 {
-    accessible_parent_class = G_OBJECT_CLASS(g_type_class_peek_parent(klass));
+    accessible_parent_class = ATK_OBJECT_CLASS(g_type_class_peek_parent(klass));
     G_OBJECT_CLASS(klass)->finalize = finalize_accessible;
+    ATK_OBJECT_CLASS(klass)->initialize = initialize_accessible;
 }
 
 GType button_accessible_get_type()
@@ -197,6 +228,16 @@ void access_prepare()
     auto *button_class = static_cast<GtkWidgetClass *>(g_type_class_ref(GTK_TYPE_BUTTON));
     gtk_widget_class_set_accessible_type(button_class, button_accessible_get_type());
     g_type_class_unref(button_class);
+#endif
+}
+
+void access_describe(GtkWidget *button, const AccessibleText *text)
+{
+#if GTK_CHECK_VERSION(3, 0, 0)
+    // Made at start, nine accessibles cost more than the entry.
+    g_object_set_data(G_OBJECT(button), kTextKey, const_cast<AccessibleText *>(text));
+#else
+    describe_now(gtk_widget_get_accessible(button), *text);
 #endif
 }
 

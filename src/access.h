@@ -12,6 +12,18 @@
 // technology can hold a direction, and the image inside them.
 void access_prepare();
 
+// What a button's accessible says, as untranslated texts that live as long
+// as the program (null: nothing): its description, and what its "press",
+// "release" and "click" actions do.
+struct AccessibleText {
+    const char *description, *press, *release, *click;
+};
+
+// Gives button's accessible these words, before the button is shown. Under
+// GTK 3 nothing is made until assistive technology (or anyone) first asks
+// for the accessible, which takes them then.
+void access_describe(GtkWidget *button, const AccessibleText *text);
+
 // The button looks pressed while anything holds it, an accessible action
 // too, and tells assistive technology when it starts and stops looking so.
 void access_report_pressed(GtkWidget *button);

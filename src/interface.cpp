@@ -9,6 +9,7 @@
 #include "toolkit.h"
 
 #include <cmath>
+#include <cstddef>
 #include <glib/gi18n-lib.h>
 
 GtkWidget *window1 = nullptr;
@@ -36,9 +37,7 @@ struct PadButton {
     Direction drives;
     const char *label;
     const char *tooltip; // null: none
-    const char *description;
-    // What the accessible "press" and "click" actions do; null: nothing.
-    const char *press, *click;
+    AccessibleText accessible;
     ButtonHandler pressed, released;
 };
 
@@ -47,6 +46,7 @@ constexpr const char *kUnused = N_("Not in use");
 // and "click" actions of JOIN.
 constexpr const char *kReleaseStops = N_("Stops driving");
 constexpr const char *kJoinConnects = N_("Connects to the typed address");
+constexpr AccessibleText kJoinAccessible{nullptr, kJoinConnects, nullptr, kJoinConnects};
 
 // The drive pad, column by column: creation, connection and registry order.
 // clang-format off
@@ -54,33 +54,33 @@ constexpr PadButton kPadButtons[] = {
     // TRANSLATORS: the pad's labels are the initials of forward (A), back (B),
     // left (L), right (R) and centre (C); the corners join two of them. Use
     // the initials of your language's words.
-    {&button1, 1, 0, Direction::Nowhere, N_("L/A"), nullptr, kUnused, nullptr, nullptr,
+    {&button1, 1, 0, Direction::Nowhere, N_("L/A"), nullptr, {kUnused, nullptr, nullptr, nullptr},
      on_button1_pressed, on_button1_released},
     {&button4, 1, 1, Direction::Left, N_("L"), N_("Hold to drive left, or hold the Left arrow key"),
-     N_("Drives left while held down and stops when let go; or hold the Left arrow key"),
-     N_("Starts driving left"), N_("Drives left for a moment"),
+     {N_("Drives left while held down and stops when let go; or hold the Left arrow key"),
+      N_("Starts driving left"), kReleaseStops, N_("Drives left for a moment")},
      on_button4_pressed, on_button4_released},
-    {&button7, 1, 2, Direction::Nowhere, N_("L/B"), nullptr, kUnused, nullptr, nullptr,
+    {&button7, 1, 2, Direction::Nowhere, N_("L/B"), nullptr, {kUnused, nullptr, nullptr, nullptr},
      on_button7_pressed, on_button7_released},
     {&button2, 2, 0, Direction::Forward, N_("A"), N_("Hold to drive forward, or hold the Up arrow key"),
-     N_("Drives forward while held down and stops when let go; or hold the Up arrow key"),
-     N_("Starts driving forward"), N_("Drives forward for a moment"),
+     {N_("Drives forward while held down and stops when let go; or hold the Up arrow key"),
+      N_("Starts driving forward"), kReleaseStops, N_("Drives forward for a moment")},
      on_button2_pressed, on_button2_released},
     {&button5, 2, 1, Direction::Nowhere, N_("C"), nullptr,
-     N_("Drives nothing; hold the Up, Down, Left or Right arrow key to drive that way"),
-     nullptr, nullptr,
+     {N_("Drives nothing; hold the Up, Down, Left or Right arrow key to drive that way"),
+      nullptr, nullptr, nullptr},
      on_button5_pressed, on_button5_released},
     {&button8, 2, 2, Direction::Back, N_("B"), N_("Hold to drive back, or hold the Down arrow key"),
-     N_("Drives back while held down and stops when let go; or hold the Down arrow key"),
-     N_("Starts driving back"), N_("Drives back for a moment"),
+     {N_("Drives back while held down and stops when let go; or hold the Down arrow key"),
+      N_("Starts driving back"), kReleaseStops, N_("Drives back for a moment")},
      on_button8_pressed, on_button8_released},
-    {&button3, 3, 0, Direction::Nowhere, N_("R/A"), nullptr, kUnused, nullptr, nullptr,
+    {&button3, 3, 0, Direction::Nowhere, N_("R/A"), nullptr, {kUnused, nullptr, nullptr, nullptr},
      on_button3_pressed, on_button3_released},
     {&button6, 3, 1, Direction::Right, N_("R"), N_("Hold to drive right, or hold the Right arrow key"),
-     N_("Drives right while held down and stops when let go; or hold the Right arrow key"),
-     N_("Starts driving right"), N_("Drives right for a moment"),
+     {N_("Drives right while held down and stops when let go; or hold the Right arrow key"),
+      N_("Starts driving right"), kReleaseStops, N_("Drives right for a moment")},
      on_button6_pressed, on_button6_released},
-    {&button9, 3, 2, Direction::Nowhere, N_("R/B"), nullptr, kUnused, nullptr, nullptr,
+    {&button9, 3, 2, Direction::Nowhere, N_("R/B"), nullptr, {kUnused, nullptr, nullptr, nullptr},
      on_button9_pressed, on_button9_released},
 };
 // clang-format on
@@ -140,12 +140,16 @@ WindowLayout layout_for(GtkWidget *window)
 // The window's icon in the sizes window managers show. Left to the window,
 // the toolkit would load every installed size, up to 256 pixels and the
 // scalable one, and send them all to the X server.
-void set_window_icon(GtkWindow *window)
+constexpr int kIconSizes[] = {16, 24, 32, 48};
+// A title bar's and a window list's sizes are there when the window opens;
+// the larger ones, for task switchers, come once its first frame is drawn.
+constexpr std::size_t kIconSizesAtStart = 2;
+
+// Adds the icon in kIconSizes[from] to kIconSizes[to - 1] to icons.
+GList *add_window_icons(GList *icons, std::size_t from, std::size_t to)
 {
-    constexpr int kSizes[] = {16, 24, 32, 48};
-    gtk_window_set_icon_name(window, OSPRINE_APP_ID);
-    GList *icons = nullptr;
-    for (const int size : kSizes) {
+    for (std::size_t i = from; i < to; i++) {
+        const int size = kIconSizes[i];
         // The theme names the file; its PNG loader reads it, told the type.
         GtkIconInfo *info = gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(), OSPRINE_APP_ID,
                                                        size, static_cast<GtkIconLookupFlags>(0));
@@ -166,23 +170,28 @@ void set_window_icon(GtkWindow *window)
         if (icon != nullptr)
             icons = g_list_append(icons, icon);
     }
+    return icons;
+}
+
+void set_window_icon(GtkWindow *window)
+{
+    gtk_window_set_icon_name(window, OSPRINE_APP_ID);
+    GList *icons = add_window_icons(nullptr, 0, kIconSizesAtStart);
     gtk_window_set_icon_list(window, icons);
     g_list_free_full(icons, g_object_unref);
 }
 
-// Describes what the accessible actions of button do; null: leave as it is.
-void describe_actions(GtkWidget *button, const char *press, const char *release, const char *click)
+// What the window's first frame does not show: the larger icons and the
+// link's other icons.
+void after_first_frame(GtkWidget *window)
 {
-    AtkObject *accessible = gtk_widget_get_accessible(button);
-    if (!ATK_IS_ACTION(accessible))
-        return;
-    const struct {
-        const char *name, *description;
-    } actions[] = {{"press", press}, {"release", release}, {"click", click}};
-    for (const auto &action : actions)
-        if (action.description != nullptr)
-            glade_set_atk_action_description(ATK_ACTION(accessible), action.name,
-                                             _(action.description));
+    GList *larger = add_window_icons(nullptr, kIconSizesAtStart, G_N_ELEMENTS(kIconSizes));
+    // A copy of the window's list, without references of its own.
+    GList *all = g_list_concat(gtk_window_get_icon_list(GTK_WINDOW(window)), g_list_copy(larger));
+    gtk_window_set_icon_list(GTK_WINDOW(window), all);
+    g_list_free(all);
+    g_list_free_full(larger, g_object_unref);
+    toolkit_read_link_icons();
 }
 
 GtkWidget *shown(GtkWidget *widget)
@@ -215,6 +224,7 @@ GtkWidget *create_window1()
     gtk_widget_set_size_request(window1, layout.width, layout.height);
     gtk_window_set_title(GTK_WINDOW(window1), _("Osprine V1 (Linux)"));
     set_window_icon(GTK_WINDOW(window1));
+    toolkit_after_first_frame(window1, after_first_frame);
 
     vpaned1 = shown(toolkit_vpaned_new());
     gtk_container_add(GTK_CONTAINER(window1), vpaned1);
@@ -243,7 +253,9 @@ GtkWidget *create_window1()
     // bridge reads the tooltip for it as the tooltip changes, and leaks it.
     atk_object_set_description(entry_accessible, "");
 
-    button_join = shown(gtk_button_new());
+    button_join = gtk_button_new();
+    access_describe(button_join, &kJoinAccessible);
+    gtk_widget_show(button_join);
     gtk_box_pack_start(GTK_BOX(hbox4), button_join, TRUE, TRUE, 0);
     gtk_widget_set_tooltip_text(
         button_join, _("Connect to the typed address on port 9000; Enter in the address does "
@@ -269,20 +281,19 @@ GtkWidget *create_window1()
     // The pad drives the way it looks: its left column drives left in every
     // language, also in those written from right to left.
     gtk_widget_set_direction(table1, GTK_TEXT_DIR_LTR);
+    toolkit_style_pad(table1);
 
     for (const PadButton &pad : kPadButtons) {
-        *pad.widget = shown(gtk_button_new_with_mnemonic(_(pad.label)));
+        *pad.widget = gtk_button_new_with_mnemonic(_(pad.label));
+        access_describe(*pad.widget, &pad.accessible);
+        gtk_widget_show(*pad.widget);
         attach(*pad.widget, pad.column, pad.row, kButtonOptions, kButtonOptions);
         if (pad.tooltip != nullptr)
             gtk_widget_set_tooltip_text(*pad.widget, _(pad.tooltip));
-        atk_object_set_description(gtk_widget_get_accessible(*pad.widget), _(pad.description));
         // Tab stops only where the keys drive, and the centre, which says
         // how; the corners stay clickable.
-        gtk_widget_set_can_focus(*pad.widget, pad.description != kUnused);
-        describe_actions(*pad.widget, pad.press, pad.press != nullptr ? kReleaseStops : nullptr,
-                         pad.click);
+        gtk_widget_set_can_focus(*pad.widget, pad.accessible.description != kUnused);
     }
-    describe_actions(button_join, kJoinConnects, nullptr, kJoinConnects);
     for (const PadPicture &pad : kPadPictures) {
         *pad.widget = shown(create_pixmap(window1, kPicture));
         attach(*pad.widget, pad.column, pad.row,

@@ -1,6 +1,7 @@
 #include "toolkit.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 
 #ifdef GDK_WINDOWING_X11
@@ -28,6 +29,7 @@ constexpr IconNames kIcons[] = {
     {LinkIcon::Joining, "gtk-network", "network-wired-acquiring-symbolic"},
     {LinkIcon::Error, "gtk-dialog-error", "dialog-error-symbolic"},
 };
+static_assert(kIcons[0].icon == LinkIcon::Connect, "JOIN's icon, read at start, comes first");
 
 bool is_wayland(GdkDisplay *display)
 {
@@ -81,23 +83,26 @@ void note_painted(GdkFrameClock * /*clock*/, gpointer painted)
 // file as it is first shown, and aborts when it cannot (with every
 // descriptor taken, as when JOIN could make no socket).
 GdkPixbuf *loaded_icons[G_N_ELEMENTS(kIcons)] = {};
+std::size_t icons_read = 0;
 
-void load_icons()
+// Reads the first count icons of kIcons that are not read yet.
+void load_icons(std::size_t count)
 {
+    if (icons_read >= count)
+        return;
     gint width = 16, height = 16;
     gtk_icon_size_lookup(GTK_ICON_SIZE_MENU, &width, &height);
     // Coloured as the entry that shows them colours its text.
     GtkWidget *entry = g_object_ref_sink(gtk_entry_new());
     GtkStyleContext *style = gtk_widget_get_style_context(entry);
-    for (std::size_t i = 0; i < G_N_ELEMENTS(kIcons); i++) {
-        if (loaded_icons[i] != nullptr)
-            continue;
+    for (; icons_read < count; icons_read++) {
         GtkIconInfo *info =
-            gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(), kIcons[i].icon_name,
+            gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(), kIcons[icons_read].icon_name,
                                        MIN(width, height), GTK_ICON_LOOKUP_FORCE_SIZE);
         if (info == nullptr)
             continue;
-        loaded_icons[i] = gtk_icon_info_load_symbolic_for_context(info, style, nullptr, nullptr);
+        loaded_icons[icons_read] =
+            gtk_icon_info_load_symbolic_for_context(info, style, nullptr, nullptr);
         g_object_unref(info);
     }
     g_object_unref(entry);
@@ -105,6 +110,8 @@ void load_icons()
 
 GdkPixbuf *loaded_icon(LinkIcon icon)
 {
+    // A state shown before then reads them now.
+    load_icons(G_N_ELEMENTS(kIcons));
     for (std::size_t i = 0; i < G_N_ELEMENTS(kIcons); i++)
         if (kIcons[i].icon == icon)
             return loaded_icons[i];
@@ -122,7 +129,85 @@ void toolkit_prepare()
     // drawing for a quarter of a second after every change, holding input
     // back while each frame is drawn.
     g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
-    load_icons();
+    // JOIN's icon, which the window starts with (kIcons' first), now.
+    load_icons(1);
+#endif
+}
+
+void toolkit_read_link_icons()
+{
+#if GTK_CHECK_VERSION(3, 0, 0)
+    load_icons(G_N_ELEMENTS(kIcons));
+#endif
+}
+
+namespace {
+
+struct Later {
+    GtkWidget *window; // null once it is gone
+    void (*call)(GtkWidget *window);
+};
+
+gboolean call_later(gpointer data)
+{
+    auto *later = static_cast<Later *>(data);
+    if (later->window != nullptr) {
+        g_object_remove_weak_pointer(G_OBJECT(later->window),
+                                     reinterpret_cast<gpointer *>(&later->window));
+        later->call(later->window);
+    }
+    g_free(later);
+    return G_SOURCE_REMOVE;
+}
+
+#if GTK_CHECK_VERSION(3, 0, 0)
+gboolean on_first_frame(GtkWidget *window, cairo_t * /*cr*/, gpointer data)
+#else
+gboolean on_first_frame(GtkWidget *window, GdkEventExpose * /*event*/, gpointer data)
+#endif
+{
+    auto *later = g_new(Later, 1);
+    *later = {window, static_cast<Later *>(data)->call};
+    g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer *>(&later->window));
+    // Below the toolkit's drawing and its input.
+    g_idle_add(call_later, later);
+    g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(on_first_frame), data);
+    return FALSE;
+}
+
+void forget(gpointer data, GClosure * /*closure*/)
+{
+    g_free(data);
+}
+
+} // namespace
+
+void toolkit_after_first_frame(GtkWidget *window, void (*call)(GtkWidget *window))
+{
+    auto *later = g_new(Later, 1);
+    *later = {nullptr, call};
+    g_signal_connect_data(window, GTK_CHECK_VERSION(3, 0, 0) ? "draw" : "expose-event",
+                          G_CALLBACK(on_first_frame), later, forget, G_CONNECT_AFTER);
+}
+
+void toolkit_style_pad(GtkWidget *pad)
+{
+#if GTK_CHECK_VERSION(3, 0, 0)
+    // The theme's blurred shadow under each button cost the first frame
+    // more than the rest of the window, and the pad's buttons touch: it
+    // hardly showed. Its borders and fills stay the theme's.
+    static GtkCssProvider *provider = nullptr;
+    if (provider == nullptr) {
+        provider = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(provider, ".osprine-pad button { box-shadow: none; }", -1,
+                                        nullptr);
+        gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(pad),
+                                                  GTK_STYLE_PROVIDER(provider),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    gtk_style_context_add_class(gtk_widget_get_style_context(pad), "osprine-pad");
+#else
+    static_cast<void>(pad);
 #endif
 }
 

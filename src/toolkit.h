@@ -25,8 +25,21 @@ constexpr const char *kShownIconKey = "osprine-shown-icon";
 void toolkit_entry_set_icon(GtkEntry *entry, GtkEntryIconPosition position, LinkIcon icon);
 
 // Called before the window is built. Under GTK 3: the theme's animations
-// are off, and the link's icons are read.
+// are off, and JOIN's icon is read.
 void toolkit_prepare();
+// Under GTK 3 reads the icons of the link's other states, so that showing
+// them later reads no file (with every descriptor taken, say). Showing one
+// before reads them then.
+void toolkit_read_link_icons();
+
+// Calls call once, when the main loop is idle after the window's first
+// frame is drawn: for what that frame does not show. Not if the window goes
+// before.
+void toolkit_after_first_frame(GtkWidget *window, void (*call)(GtkWidget *window));
+
+// The pad's buttons, which touch, are drawn without the shadow GTK 3's
+// themes give a button.
+void toolkit_style_pad(GtkWidget *pad);
 
 // The window's containers, as GTK+ 2 names them.
 GtkWidget *toolkit_hbox_new(gboolean homogeneous, gint spacing);

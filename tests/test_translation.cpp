@@ -116,15 +116,23 @@ TEST(Help, WindowIconComesFromTheShippedThemeInTheSizesWindowManagersShow)
 {
     build_window();
     EXPECT_STREQ(gtk_window_get_icon_name(GTK_WINDOW(window1)), OSPRINE_APP_ID);
-    GList *icons = gtk_window_get_icon_list(GTK_WINDOW(window1));
-    std::vector<int> sizes;
-    for (GList *icon = icons; icon != nullptr; icon = icon->next) {
-        auto *pixbuf = static_cast<GdkPixbuf *>(icon->data);
-        EXPECT_EQ(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf));
-        sizes.push_back(gdk_pixbuf_get_width(pixbuf));
-    }
-    g_list_free(icons);
-    EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48}));
+    const auto sizes = [] {
+        GList *icons = gtk_window_get_icon_list(GTK_WINDOW(window1));
+        std::vector<int> found;
+        for (GList *icon = icons; icon != nullptr; icon = icon->next) {
+            auto *pixbuf = static_cast<GdkPixbuf *>(icon->data);
+            EXPECT_EQ(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf));
+            found.push_back(gdk_pixbuf_get_width(pixbuf));
+        }
+        g_list_free(icons);
+        return found;
+    };
+    // A title bar's and a window list's at once; a task switcher's once the
+    // window is drawn.
+    EXPECT_EQ(sizes(), (std::vector<int>{16, 24}));
+    show_and_lay_out();
+    pump_until([&] { return sizes().size() > 2; });
+    EXPECT_EQ(sizes(), (std::vector<int>{16, 24, 32, 48}));
     GtkIconInfo *icon = gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(), OSPRINE_APP_ID, 48,
                                                    static_cast<GtkIconLookupFlags>(0));
     ASSERT_NE(icon, nullptr);

@@ -445,6 +445,14 @@ TEST(Pictures, OneDecodedBackdropAndTheIconsAsTheThemeLoadsThem)
     EXPECT_TRUE(same_pixels(shared, file));
     g_object_unref(file);
 
+    // Every size, once the larger ones came after the first frame.
+    show_and_lay_out();
+    pump_until([] {
+        GList *icons = gtk_window_get_icon_list(GTK_WINDOW(window1));
+        const guint count = g_list_length(icons);
+        g_list_free(icons);
+        return count > 2;
+    });
     GList *icons = gtk_window_get_icon_list(GTK_WINDOW(window1));
     ASSERT_EQ(g_list_length(icons), 4U);
     for (GList *icon = icons; icon != nullptr; icon = icon->next) {
