@@ -110,11 +110,12 @@ void load_icons(std::size_t count)
 
 GdkPixbuf *loaded_icon(LinkIcon icon)
 {
-    // A state shown before then reads them now.
-    load_icons(G_N_ELEMENTS(kIcons));
     for (std::size_t i = 0; i < G_N_ELEMENTS(kIcons); i++)
-        if (kIcons[i].icon == icon)
+        if (kIcons[i].icon == icon) {
+            // A state shown before they were read reads them now.
+            load_icons(i + 1);
             return loaded_icons[i];
+        }
     return nullptr;
 }
 #endif
