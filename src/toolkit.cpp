@@ -92,9 +92,14 @@ void load_icons(std::size_t count)
         return;
     gint width = 16, height = 16;
     gtk_icon_size_lookup(GTK_ICON_SIZE_MENU, &width, &height);
-    // Coloured as the entry that shows them colours its text.
-    GtkWidget *entry = g_object_ref_sink(gtk_entry_new());
-    GtkStyleContext *style = gtk_widget_get_style_context(entry);
+    // Coloured as the entry that shows them colours its text: the theme's
+    // style of an entry, without making one only for it.
+    GtkStyleContext *style = gtk_style_context_new();
+    GtkWidgetPath *path = gtk_widget_path_new();
+    gtk_widget_path_append_type(path, GTK_TYPE_ENTRY);
+    gtk_widget_path_iter_set_object_name(path, -1, "entry");
+    gtk_style_context_set_path(style, path);
+    gtk_widget_path_unref(path);
     for (; icons_read < count; icons_read++) {
         GtkIconInfo *info =
             gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(), kIcons[icons_read].icon_name,
@@ -105,7 +110,7 @@ void load_icons(std::size_t count)
             gtk_icon_info_load_symbolic_for_context(info, style, nullptr, nullptr);
         g_object_unref(info);
     }
-    g_object_unref(entry);
+    g_object_unref(style);
 }
 
 GdkPixbuf *loaded_icon(LinkIcon icon)
