@@ -2,6 +2,7 @@
 
 #include "console.h"
 
+#include <X11/Xlib.h>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -29,7 +30,6 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <X11/Xlib.h>
 
 namespace osprine_test {
 
@@ -343,8 +343,8 @@ void park_pointer()
     Display *display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "cannot open the shared X server";
     const Screen *screen = DefaultScreenOfDisplay(display);
-    XWarpPointer(display, None, RootWindowOfScreen(screen), 0, 0, 0, 0,
-                 WidthOfScreen(screen) - 1, HeightOfScreen(screen) - 1);
+    XWarpPointer(display, None, RootWindowOfScreen(screen), 0, 0, 0, 0, WidthOfScreen(screen) - 1,
+                 HeightOfScreen(screen) - 1);
     XCloseDisplay(display);
 }
 
