@@ -19,7 +19,9 @@ struct AccessibleText {
     const char *description, *press, *release, *click;
 };
 
-// Gives button's accessible these words, before the button is shown. Under
+// Gives button's accessible these words, once its tooltip is set: GTK+ 2
+// makes the accessible at once, and its bridge would read a tooltip set
+// later as the description of a button without one, and leak it. Under
 // GTK 3 nothing is made until assistive technology (or anyone) first asks
 // for the accessible, which takes them then.
 void access_describe(GtkWidget *button, const AccessibleText *text);

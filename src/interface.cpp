@@ -253,13 +253,12 @@ GtkWidget *create_window1()
     // bridge reads the tooltip for it as the tooltip changes, and leaks it.
     atk_object_set_description(entry_accessible, "");
 
-    button_join = gtk_button_new();
-    access_describe(button_join, &kJoinAccessible);
-    gtk_widget_show(button_join);
+    button_join = shown(gtk_button_new());
     gtk_box_pack_start(GTK_BOX(hbox4), button_join, TRUE, TRUE, 0);
     gtk_widget_set_tooltip_text(
         button_join, _("Connect to the typed address on port 9000; Enter in the address does "
                        "the same"));
+    access_describe(button_join, &kJoinAccessible);
 
     alignment1 = shown(toolkit_alignment_new(0.5, 0.5, 0, 0));
     gtk_container_add(GTK_CONTAINER(button_join), alignment1);
@@ -284,12 +283,11 @@ GtkWidget *create_window1()
     toolkit_style_pad(table1);
 
     for (const PadButton &pad : kPadButtons) {
-        *pad.widget = gtk_button_new_with_mnemonic(_(pad.label));
-        access_describe(*pad.widget, &pad.accessible);
-        gtk_widget_show(*pad.widget);
+        *pad.widget = shown(gtk_button_new_with_mnemonic(_(pad.label)));
         attach(*pad.widget, pad.column, pad.row, kButtonOptions, kButtonOptions);
         if (pad.tooltip != nullptr)
             gtk_widget_set_tooltip_text(*pad.widget, _(pad.tooltip));
+        access_describe(*pad.widget, &pad.accessible);
         // Tab stops only where the keys drive, and the centre, which says
         // how; the corners stay clickable.
         gtk_widget_set_can_focus(*pad.widget, pad.accessible.description != kUnused);
