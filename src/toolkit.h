@@ -25,7 +25,8 @@ constexpr const char *kShownIconKey = "osprine-shown-icon";
 void toolkit_entry_set_icon(GtkEntry *entry, GtkEntryIconPosition position, LinkIcon icon);
 
 // Called before the window is built. Under GTK 3: the theme's animations
-// are off, and JOIN's icon is read.
+// are off, the pad's style is given (see toolkit_style_pad), and JOIN's
+// icon is read.
 void toolkit_prepare();
 // Under GTK 3 reads the icons of the link's other states, so that showing
 // them later reads no file (with every descriptor taken, say). Showing one
