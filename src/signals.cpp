@@ -60,18 +60,43 @@ int ending_signal()
     return 0;
 }
 
+// The ending signals this program catches take their own action while on
+// is true. The kernel ends a stopped process at once for a signal whose
+// action is to end it, where a caught one would wait for SIGCONT.
+bool defaulted[NSIG];
+
+void end_at_once(bool on)
+{
+    for (const int signal_number : kEnding) {
+        struct sigaction current = {};
+        if (on && sigaction(signal_number, nullptr, &current) == 0 &&
+            current.sa_handler == on_signal) {
+            install(signal_number, SIG_DFL);
+            defaulted[signal_number] = true;
+        } else if (!on && defaulted[signal_number]) {
+            install(signal_number, on_signal);
+            defaulted[signal_number] = false;
+        }
+    }
+}
+
 // Stops the program as the terminal asked, once the device is stopped and
 // the console has its lines; it goes on from here on SIGCONT. An ending
-// signal that came meanwhile ends it instead, without waiting for SIGCONT.
+// signal that came before ends it instead, without stopping, and one that
+// comes from now on ends it at once, also while it is stopped.
 void suspend(int signal_number)
 {
     let_go_hook(true);
     console_flush(kConsoleSignalGraceUs);
-    if (ending_signal() != 0)
-        return;
-    take_default_action(signal_number);
-    install(signal_number, on_signal);
-    resumed_hook();
+    end_at_once(true);
+    const bool ending = ending_signal() != 0;
+    if (!ending) {
+        take_default_action(signal_number);
+        install(signal_number, on_signal);
+    }
+    end_at_once(false);
+    if (!ending)
+        resumed_hook();
 }
 
 gboolean on_wake(gint /*fd*/, GIOCondition /*condition*/, gpointer /*data*/)
