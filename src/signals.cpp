@@ -60,9 +60,10 @@ int ending_signal()
     return 0;
 }
 
-// The ending signals this program catches take their own action while on
-// is true. The kernel ends a stopped process at once for a signal whose
-// action is to end it, where a caught one would wait for SIGCONT.
+// While on is true, the ending signals this program catches take their own
+// action: one that comes after a stop request has looked for one, before
+// the program has stopped, ends it then, where a caught one would have been
+// seen only once the program was continued.
 bool defaulted[NSIG];
 
 void end_at_once(bool on)
@@ -82,8 +83,10 @@ void end_at_once(bool on)
 
 // Stops the program as the terminal asked, once the device is stopped and
 // the console has its lines; it goes on from here on SIGCONT. An ending
-// signal that came before ends it instead, without stopping, and one that
-// comes from now on ends it at once, also while it is stopped.
+// signal that came before ends it instead, without stopping, and so does
+// one that comes until it has stopped (one that comes while it is stopped
+// ends it as it is continued: a stopped process takes no signal but
+// SIGKILL).
 void suspend(int signal_number)
 {
     let_go_hook(true);
