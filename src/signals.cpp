@@ -92,14 +92,14 @@ void suspend(int signal_number)
     let_go_hook(true);
     console_flush(kConsoleSignalGraceUs);
     end_at_once(true);
-    const bool ending = ending_signal() != 0;
-    if (!ending) {
-        take_default_action(signal_number);
-        install(signal_number, on_signal);
+    if (ending_signal() != 0) {
+        end_at_once(false);
+        return;
     }
+    take_default_action(signal_number);
+    install(signal_number, on_signal);
     end_at_once(false);
-    if (!ending)
-        resumed_hook();
+    resumed_hook();
 }
 
 gboolean on_wake(gint /*fd*/, GIOCondition /*condition*/, gpointer /*data*/)
