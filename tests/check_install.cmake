@@ -60,6 +60,20 @@ endif()
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" ${install_args}
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
+# Fails, saying after what, unless the files under root are exactly those
+# listed in the variable named expected_var.
+function(expect_files_under_root after expected_var)
+  set(expected ${${expected_var}})
+  file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${root}" "${root}/*")
+  list(SORT expected)
+  list(SORT found)
+  if(NOT found STREQUAL expected)
+    list(JOIN expected "\n  " expected_text)
+    list(JOIN found "\n  " found_text)
+    message(FATAL_ERROR "${after}, found:\n  ${found_text}\nexpected:\n  ${expected_text}")
+  endif()
+endfunction()
+
 # Exactly the files the build says it installs, and the icon cache the
 # install refreshes, and nothing else.
 file(STRINGS "${BUILD}/installed-files.txt" expected)
@@ -67,14 +81,7 @@ find_program(GTK_UPDATE_ICON_CACHE gtk-update-icon-cache)
 if(GTK_UPDATE_ICON_CACHE)
   list(APPEND expected share/icons/hicolor/icon-theme.cache)
 endif()
-file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${root}" "${root}/*")
-list(SORT expected)
-list(SORT found)
-if(NOT found STREQUAL expected)
-  list(JOIN expected "\n  " expected_text)
-  list(JOIN found "\n  " found_text)
-  message(FATAL_ERROR "installed:\n  ${found_text}\nexpected:\n  ${expected_text}")
-endif()
+expect_files_under_root("installing" expected)
 
 # uninstall.cmake leaves nothing of the install: into a prefix of its own,
 # not even the prefix; into one with another program's files, exactly those.
@@ -96,12 +103,7 @@ if(NOT PREFIX)
     # The other program's icon is still in the theme's cache.
     list(APPEND others share/icons/hicolor/icon-theme.cache)
   endif()
-  file(GLOB_RECURSE left LIST_DIRECTORIES false RELATIVE "${root}" "${root}/*")
-  list(SORT left)
-  list(SORT others)
-  if(NOT left STREQUAL others)
-    message(FATAL_ERROR "uninstalling beside another program left ${left}, not ${others}")
-  endif()
+  expect_files_under_root("uninstalling beside another program" others)
   file(GLOB_RECURSE dirs LIST_DIRECTORIES true RELATIVE "${root}" "${root}/*")
   foreach(dir IN LISTS dirs)
     if(IS_DIRECTORY "${root}/${dir}")
