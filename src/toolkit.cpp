@@ -1,5 +1,7 @@
 #include "toolkit.h"
 
+#include "support.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -85,6 +87,49 @@ void note_painted(GdkFrameClock * /*clock*/, gpointer painted)
 GdkPixbuf *loaded_icons[G_N_ELEMENTS(kIcons)] = {};
 std::size_t icons_read = 0;
 
+// A symbolic PNG in the theme's text colour, read by its PNG loader: the
+// toolkit reads each file as a stream and sniffs its type through the MIME
+// database first, which cost more than decoding it. Only an icon that is
+// all foreground (black where it is drawn) at the size asked for; null for
+// any other, which the toolkit loads.
+GdkPixbuf *foreground_icon(const gchar *file, int size, const GdkRGBA &color)
+{
+    if (file == nullptr || !g_str_has_suffix(file, ".symbolic.png"))
+        return nullptr;
+    GdkPixbuf *symbolic = load_picture(file);
+    if (symbolic == nullptr)
+        return nullptr;
+    const int width = gdk_pixbuf_get_width(symbolic), height = gdk_pixbuf_get_height(symbolic);
+    GdkPixbuf *icon = nullptr;
+    if (width == size && height == size && gdk_pixbuf_get_n_channels(symbolic) == 4 &&
+        gdk_pixbuf_get_bits_per_sample(symbolic) == 8)
+        icon = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+    const auto channel = [](double value) { return static_cast<guchar>(value * 255); };
+    const guchar rgb[3] = {channel(color.red), channel(color.green), channel(color.blue)};
+    const int alpha = channel(color.alpha);
+    for (int y = 0; icon != nullptr && y < height; y++) {
+        const guchar *from = gdk_pixbuf_get_pixels(symbolic) +
+                             std::ptrdiff_t{y} * gdk_pixbuf_get_rowstride(symbolic);
+        guchar *to =
+            gdk_pixbuf_get_pixels(icon) + std::ptrdiff_t{y} * gdk_pixbuf_get_rowstride(icon);
+        for (int x = 0; x < width; x++, from += 4, to += 4) {
+            const bool drawn = from[3] != 0;
+            // Red, green and blue where a symbolic PNG is drawn name the
+            // theme's other colours (success, warning, error).
+            if (drawn && (from[0] != 0 || from[1] != 0 || from[2] != 0)) {
+                g_clear_object(&icon);
+                break;
+            }
+            to[0] = drawn ? rgb[0] : 0;
+            to[1] = drawn ? rgb[1] : 0;
+            to[2] = drawn ? rgb[2] : 0;
+            to[3] = static_cast<guchar>(from[3] * alpha / 255);
+        }
+    }
+    g_object_unref(symbolic);
+    return icon;
+}
+
 // Reads the first count icons of kIcons that are not read yet.
 void load_icons(std::size_t count)
 {
@@ -100,14 +145,20 @@ void load_icons(std::size_t count)
     gtk_widget_path_iter_set_object_name(path, -1, "entry");
     gtk_style_context_set_path(style, path);
     gtk_widget_path_unref(path);
+    GdkRGBA color{};
+    gtk_style_context_get_color(style, GTK_STATE_FLAG_NORMAL, &color);
+    const int size = MIN(width, height);
     for (; icons_read < count; icons_read++) {
         GtkIconInfo *info =
             gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(), kIcons[icons_read].icon_name,
-                                       MIN(width, height), GTK_ICON_LOOKUP_FORCE_SIZE);
+                                       size, GTK_ICON_LOOKUP_FORCE_SIZE);
         if (info == nullptr)
             continue;
+        GdkPixbuf *icon = foreground_icon(gtk_icon_info_get_filename(info), size, color);
         loaded_icons[icons_read] =
-            gtk_icon_info_load_symbolic_for_context(info, style, nullptr, nullptr);
+            icon != nullptr
+                ? icon
+                : gtk_icon_info_load_symbolic_for_context(info, style, nullptr, nullptr);
         g_object_unref(info);
     }
     g_object_unref(style);

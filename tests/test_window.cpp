@@ -189,6 +189,27 @@ TEST(WindowTree, WindowAndConnectionBarSettings)
     EXPECT_TRUE(gtk_label_get_use_underline(GTK_LABEL(label1)));
 }
 
+namespace {
+
+// Two pictures with the same size, layout and pixels.
+bool same_pixels(GdkPixbuf *a, GdkPixbuf *b)
+{
+    if (a == nullptr || b == nullptr || gdk_pixbuf_get_width(a) != gdk_pixbuf_get_width(b) ||
+        gdk_pixbuf_get_height(a) != gdk_pixbuf_get_height(b) ||
+        gdk_pixbuf_get_n_channels(a) != gdk_pixbuf_get_n_channels(b) ||
+        gdk_pixbuf_get_has_alpha(a) != gdk_pixbuf_get_has_alpha(b))
+        return false;
+    const int row = gdk_pixbuf_get_width(a) * gdk_pixbuf_get_n_channels(a);
+    for (int y = 0; y < gdk_pixbuf_get_height(a); y++)
+        if (memcmp(gdk_pixbuf_get_pixels(a) + std::ptrdiff_t{y} * gdk_pixbuf_get_rowstride(a),
+                   gdk_pixbuf_get_pixels(b) + std::ptrdiff_t{y} * gdk_pixbuf_get_rowstride(b),
+                   static_cast<std::size_t>(row)) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
 // Every icon the program names is in the theme installed (GTK+ 2's stock
 // images, or GTK 3's icon theme, whose names change between releases), and
 // under GTK 3 the link's are the pictures read at start, which a program
@@ -210,6 +231,17 @@ TEST(WindowTree, EveryIconItNamesIsInstalledAndTheLinksAreReadAtStart)
         EXPECT_EQ(gtk_entry_get_icon_storage_type(GTK_ENTRY(entry_ip), GTK_ENTRY_ICON_SECONDARY),
                   GTK_IMAGE_PIXBUF)
             << name << " was not read at start";
+        // In the entry's text colour, as the toolkit colours a symbolic icon.
+        GtkIconInfo *sized = gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(), name, 16,
+                                                        GTK_ICON_LOOKUP_FORCE_SIZE);
+        ASSERT_NE(sized, nullptr);
+        GdkPixbuf *theirs = gtk_icon_info_load_symbolic_for_context(
+            sized, gtk_widget_get_style_context(entry_ip), nullptr, nullptr);
+        EXPECT_TRUE(same_pixels(
+            gtk_entry_get_icon_pixbuf(GTK_ENTRY(entry_ip), GTK_ENTRY_ICON_SECONDARY), theirs))
+            << name;
+        g_clear_object(&theirs);
+        g_object_unref(sized);
 #else
         EXPECT_NE(gtk_icon_factory_lookup_default(name), nullptr) << name << " is no stock image";
 #endif
@@ -407,27 +439,6 @@ TEST(Layout, MissingPictureGivesEightEmptyImagesAndEightWarnings)
     for (const Node &node : kTree)
         EXPECT_EQ(lookup_widget(window1, node.name), *node.widget) << node.name;
 }
-
-namespace {
-
-// Two pictures with the same size, layout and pixels.
-bool same_pixels(GdkPixbuf *a, GdkPixbuf *b)
-{
-    if (a == nullptr || b == nullptr || gdk_pixbuf_get_width(a) != gdk_pixbuf_get_width(b) ||
-        gdk_pixbuf_get_height(a) != gdk_pixbuf_get_height(b) ||
-        gdk_pixbuf_get_n_channels(a) != gdk_pixbuf_get_n_channels(b) ||
-        gdk_pixbuf_get_has_alpha(a) != gdk_pixbuf_get_has_alpha(b))
-        return false;
-    const int row = gdk_pixbuf_get_width(a) * gdk_pixbuf_get_n_channels(a);
-    for (int y = 0; y < gdk_pixbuf_get_height(a); y++)
-        if (memcmp(gdk_pixbuf_get_pixels(a) + std::ptrdiff_t{y} * gdk_pixbuf_get_rowstride(a),
-                   gdk_pixbuf_get_pixels(b) + std::ptrdiff_t{y} * gdk_pixbuf_get_rowstride(b),
-                   static_cast<std::size_t>(row)) != 0)
-            return false;
-    return true;
-}
-
-} // namespace
 
 // The eight pictures are one decoded file, with exactly the pixels the
 // toolkit's own loading gives; the window's icons too.
