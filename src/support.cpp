@@ -86,6 +86,32 @@ GdkPixbuf *shared_picture(const gchar *path)
     return pixbuf;
 }
 
+#if GTK_CHECK_VERSION(3, 0, 0)
+void destroy_surface(gpointer surface)
+{
+    cairo_surface_destroy(static_cast<cairo_surface_t *>(surface));
+}
+#endif
+
+// An image of a decoded picture. GTK 3 draws an image from a cairo surface,
+// which it would make of the picture for each image as it first draws it:
+// the images of one picture share one surface instead.
+GtkWidget *picture_image(GdkPixbuf *pixbuf)
+{
+#if GTK_CHECK_VERSION(3, 0, 0)
+    static constexpr char kSurfaceKey[] = "osprine-surface";
+    auto *surface =
+        static_cast<cairo_surface_t *>(g_object_get_data(G_OBJECT(pixbuf), kSurfaceKey));
+    if (surface == nullptr) {
+        surface = gdk_cairo_surface_create_from_pixbuf(pixbuf, 1, nullptr);
+        g_object_set_data_full(G_OBJECT(pixbuf), kSurfaceKey, surface, destroy_surface);
+    }
+    return gtk_image_new_from_surface(surface);
+#else
+    return gtk_image_new_from_pixbuf(pixbuf);
+#endif
+}
+
 } // namespace
 
 GtkWidget *lookup_widget(GtkWidget *widget, const gchar *widget_name)
@@ -129,7 +155,7 @@ GtkWidget *create_pixmap(GtkWidget * /*widget*/, const gchar *filename)
     // A file that does not decode is the image widget's to show as broken.
     GdkPixbuf *pixbuf = shared_picture(pathname);
     GtkWidget *pixmap =
-        pixbuf != nullptr ? gtk_image_new_from_pixbuf(pixbuf) : gtk_image_new_from_file(pathname);
+        pixbuf != nullptr ? picture_image(pixbuf) : gtk_image_new_from_file(pathname);
     g_free(pathname);
     return pixmap;
 }

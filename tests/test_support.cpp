@@ -46,10 +46,12 @@ struct ImageSize {
 
 ImageSize size_of(GtkWidget *image)
 {
-    if (gtk_image_get_storage_type(GTK_IMAGE(image)) != GTK_IMAGE_PIXBUF)
+    GdkPixbuf *pixbuf = image_pixels(GTK_IMAGE(image));
+    if (pixbuf == nullptr)
         return {-1, -1};
-    GdkPixbuf *pixbuf = gtk_image_get_pixbuf(GTK_IMAGE(image));
-    return {gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf)};
+    const ImageSize size{gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf)};
+    g_object_unref(pixbuf);
+    return size;
 }
 
 // Takes ownership of a floating image widget and releases it.

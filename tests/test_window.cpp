@@ -364,10 +364,11 @@ TEST(Layout, OpensAtExactly400By400WithEveryPictureShown)
 
     for (GtkWidget **picture : kPictures) {
         GtkWidget *image = *picture;
-        ASSERT_EQ(gtk_image_get_storage_type(GTK_IMAGE(image)), GTK_IMAGE_PIXBUF);
-        GdkPixbuf *pixbuf = gtk_image_get_pixbuf(GTK_IMAGE(image));
+        GdkPixbuf *pixbuf = image_pixels(GTK_IMAGE(image));
+        ASSERT_NE(pixbuf, nullptr);
         EXPECT_EQ(gdk_pixbuf_get_width(pixbuf), 80);
         EXPECT_EQ(gdk_pixbuf_get_height(pixbuf), 66);
+        g_object_unref(pixbuf);
         EXPECT_TRUE(gtk_widget_get_mapped(image));
         EXPECT_GT(allocation(image).width, 0);
         EXPECT_GT(allocation(image).height, 0);
@@ -448,12 +449,13 @@ TEST(Pictures, OneDecodedBackdropAndTheIconsAsTheThemeLoadsThem)
     GdkPixbuf *file =
         gdk_pixbuf_new_from_file(OSPRINE_BUILD_SHARE "/osprine/pixmaps/back2black.bmp", nullptr);
     ASSERT_NE(file, nullptr);
-    GdkPixbuf *shared = gtk_image_get_pixbuf(GTK_IMAGE(image9));
-    for (GtkWidget *image : {image1, image2, image3, image4, image5, image6, image7, image9}) {
-        ASSERT_EQ(gtk_image_get_storage_type(GTK_IMAGE(image)), GTK_IMAGE_PIXBUF);
-        EXPECT_EQ(gtk_image_get_pixbuf(GTK_IMAGE(image)), shared) << gtk_widget_get_name(image);
-    }
-    EXPECT_TRUE(same_pixels(shared, file));
+    const void *shared = image_picture(GTK_IMAGE(image9));
+    ASSERT_NE(shared, nullptr);
+    for (GtkWidget *image : {image1, image2, image3, image4, image5, image6, image7, image9})
+        EXPECT_EQ(image_picture(GTK_IMAGE(image)), shared) << gtk_widget_get_name(image);
+    GdkPixbuf *shown = image_pixels(GTK_IMAGE(image9));
+    EXPECT_TRUE(same_pixels(shown, file));
+    g_object_unref(shown);
     g_object_unref(file);
 
     // Every size, once the larger ones came after the first frame.

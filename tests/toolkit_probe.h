@@ -51,6 +51,37 @@ inline std::string image_icon(GtkImage *image, GtkIconSize *size)
     return icon != nullptr ? icon : "";
 }
 
+// What a picture's image holds (the same for every image of one picture),
+// or null when it shows no picture.
+inline const void *image_picture(GtkImage *image)
+{
+#if GTK_CHECK_VERSION(3, 0, 0)
+    // Under GTK 3 a cairo surface.
+    if (gtk_image_get_storage_type(image) == GTK_IMAGE_SURFACE) {
+        cairo_surface_t *surface = nullptr;
+        g_object_get(image, "surface", &surface, nullptr);
+        cairo_surface_destroy(surface);
+        return surface;
+    }
+#endif
+    return gtk_image_get_storage_type(image) == GTK_IMAGE_PIXBUF ? gtk_image_get_pixbuf(image)
+                                                                 : nullptr;
+}
+
+// A new pixel buffer of the picture an image shows, or null.
+inline GdkPixbuf *image_pixels(GtkImage *image)
+{
+#if GTK_CHECK_VERSION(3, 0, 0)
+    if (gtk_image_get_storage_type(image) == GTK_IMAGE_SURFACE) {
+        auto *surface = static_cast<cairo_surface_t *>(const_cast<void *>(image_picture(image)));
+        return gdk_pixbuf_get_from_surface(surface, 0, 0, cairo_image_surface_get_width(surface),
+                                           cairo_image_surface_get_height(surface));
+    }
+#endif
+    GdkPixbuf *pixbuf = static_cast<GdkPixbuf *>(const_cast<void *>(image_picture(image)));
+    return pixbuf != nullptr ? GDK_PIXBUF(g_object_ref(pixbuf)) : nullptr;
+}
+
 // The size a widget asks for at least.
 inline GtkRequisition wanted_size(GtkWidget *widget)
 {
