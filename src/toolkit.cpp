@@ -186,14 +186,14 @@ void toolkit_prepare()
     // drawing for a quarter of a second after every change, holding input
     // back while each frame is drawn.
     g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
-    // The pad's buttons without the theme's blurred shadow (toolkit_style_pad),
-    // given before any widget has a style: given later, every style made so
-    // far is worked out again.
+    // The pad's buttons without the theme's blurred shadow and with square
+    // corners (toolkit_style_pad), given before any widget has a style: given
+    // later, every style made so far is worked out again.
     static GtkCssProvider *provider = nullptr;
     if (provider == nullptr) {
         provider = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(provider, ".osprine-pad button { box-shadow: none; }", -1,
-                                        nullptr);
+        gtk_css_provider_load_from_data(
+            provider, ".osprine-pad button { box-shadow: none; border-radius: 0; }", -1, nullptr);
         gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
                                                   GTK_STYLE_PROVIDER(provider),
                                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -262,9 +262,11 @@ void toolkit_after_first_frame(GtkWidget *window, void (*call)(GtkWidget *window
 void toolkit_style_pad(GtkWidget *pad)
 {
 #if GTK_CHECK_VERSION(3, 0, 0)
-    // The theme's blurred shadow under each button cost the first frame
-    // more than the rest of the window, and the pad's buttons touch: it
-    // hardly showed. Its borders and fills stay the theme's.
+    // The pad's buttons touch one another and the pictures beside them: the
+    // theme's blurred shadow under each hardly showed, and its rounded
+    // corners left a notch at every joint, as the toolkit's linked buttons
+    // do not. Both cost the first frame more than the rest of the window.
+    // Borders and fills stay the theme's.
     gtk_style_context_add_class(gtk_widget_get_style_context(pad), "osprine-pad");
 #else
     static_cast<void>(pad);

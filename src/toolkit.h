@@ -39,7 +39,7 @@ void toolkit_read_link_icons();
 void toolkit_after_first_frame(GtkWidget *window, void (*call)(GtkWidget *window));
 
 // The pad's buttons, which touch, are drawn without the shadow GTK 3's
-// themes give a button.
+// themes give a button, and with square corners.
 void toolkit_style_pad(GtkWidget *pad);
 
 // The window's containers, as GTK+ 2 names them.
