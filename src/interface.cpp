@@ -141,15 +141,12 @@ WindowLayout layout_for(GtkWidget *window)
 // the toolkit would load every installed size, up to 256 pixels and the
 // scalable one, and send them all to the X server.
 constexpr int kIconSizes[] = {16, 24, 32, 48};
-// A title bar's and a window list's sizes are there when the window opens;
-// the larger ones, for task switchers, come once its first frame is drawn.
-constexpr std::size_t kIconSizesAtStart = 2;
 
-// Adds the icon in kIconSizes[from] to kIconSizes[to - 1] to icons.
-GList *add_window_icons(GList *icons, std::size_t from, std::size_t to)
+// The window's icon in every size of kIconSizes.
+GList *window_icons()
 {
-    for (std::size_t i = from; i < to; i++) {
-        const int size = kIconSizes[i];
+    GList *icons = nullptr;
+    for (const int size : kIconSizes) {
         // The theme names the file; its PNG loader reads it, told the type.
         GtkIconInfo *info = gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(), OSPRINE_APP_ID,
                                                        size, static_cast<GtkIconLookupFlags>(0));
@@ -173,24 +170,14 @@ GList *add_window_icons(GList *icons, std::size_t from, std::size_t to)
     return icons;
 }
 
-void set_window_icon(GtkWindow *window)
-{
-    gtk_window_set_icon_name(window, OSPRINE_APP_ID);
-    GList *icons = add_window_icons(nullptr, 0, kIconSizesAtStart);
-    gtk_window_set_icon_list(window, icons);
-    g_list_free_full(icons, g_object_unref);
-}
-
-// What the window's first frame does not show: the larger icons and the
-// link's other icons.
+// What the window's first frame does not show: the window's icon, which
+// the window manager shows from the moment it comes (a frame after the
+// window), and the link's other icons.
 void after_first_frame(GtkWidget *window)
 {
-    GList *larger = add_window_icons(nullptr, kIconSizesAtStart, G_N_ELEMENTS(kIconSizes));
-    // A copy of the window's list, without references of its own.
-    GList *all = g_list_concat(gtk_window_get_icon_list(GTK_WINDOW(window)), g_list_copy(larger));
-    gtk_window_set_icon_list(GTK_WINDOW(window), all);
-    g_list_free(all);
-    g_list_free_full(larger, g_object_unref);
+    GList *icons = window_icons();
+    gtk_window_set_icon_list(GTK_WINDOW(window), icons);
+    g_list_free_full(icons, g_object_unref);
     toolkit_read_link_icons();
 }
 
@@ -223,7 +210,6 @@ GtkWidget *create_window1()
     const WindowLayout layout = layout_for(window1);
     gtk_widget_set_size_request(window1, layout.width, layout.height);
     gtk_window_set_title(GTK_WINDOW(window1), _("Osprine V1 (Linux)"));
-    set_window_icon(GTK_WINDOW(window1));
     toolkit_after_first_frame(window1, after_first_frame);
 
     vpaned1 = shown(toolkit_vpaned_new());

@@ -115,7 +115,6 @@ TEST(Help, JoinAndDirectionsHaveTooltipsAndEveryPadButtonADescription)
 TEST(Help, WindowIconComesFromTheShippedThemeInTheSizesWindowManagersShow)
 {
     build_window();
-    EXPECT_STREQ(gtk_window_get_icon_name(GTK_WINDOW(window1)), OSPRINE_APP_ID);
     const auto sizes = [] {
         GList *icons = gtk_window_get_icon_list(GTK_WINDOW(window1));
         std::vector<int> found;
@@ -127,11 +126,11 @@ TEST(Help, WindowIconComesFromTheShippedThemeInTheSizesWindowManagersShow)
         g_list_free(icons);
         return found;
     };
-    // A title bar's and a window list's at once; a task switcher's once the
-    // window is drawn.
-    EXPECT_EQ(sizes(), (std::vector<int>{16, 24}));
+    // Once the window is drawn: none before, so the toolkit loads no size
+    // of its own.
+    EXPECT_EQ(sizes(), std::vector<int>{});
     show_and_lay_out();
-    pump_until([&] { return sizes().size() > 2; });
+    pump_until([&] { return !sizes().empty(); });
     EXPECT_EQ(sizes(), (std::vector<int>{16, 24, 32, 48}));
     GtkIconInfo *icon = gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(), OSPRINE_APP_ID, 48,
                                                    static_cast<GtkIconLookupFlags>(0));
