@@ -141,12 +141,19 @@ WindowLayout layout_for(GtkWidget *window)
 // the toolkit would load every installed size, up to 256 pixels and the
 // scalable one, and send them all to the X server.
 constexpr int kIconSizes[] = {16, 24, 32, 48};
+// How many of them, a title bar's and a window list's, the window has when
+// it opens; the others come once its first frame is drawn. Under GTK 3
+// reading them cost the window 1.0 million instructions before it showed;
+// under GTK+ 2 it cost nothing there, and reading them later took 0.3 MB
+// more memory.
+constexpr std::size_t kIconSizesAtStart = GTK_CHECK_VERSION(3, 0, 0) ? 0 : 2;
 
-// The window's icon in every size of kIconSizes.
-GList *window_icons()
+// icons with the window's icon in kIconSizes[from] to kIconSizes[to - 1]
+// added.
+GList *add_window_icons(GList *icons, std::size_t from, std::size_t to)
 {
-    GList *icons = nullptr;
-    for (const int size : kIconSizes) {
+    for (std::size_t i = from; i < to; i++) {
+        const int size = kIconSizes[i];
         // The theme names the file; its PNG loader reads it, told the type.
         GtkIconInfo *info = gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(), OSPRINE_APP_ID,
                                                        size, static_cast<GtkIconLookupFlags>(0));
@@ -170,14 +177,24 @@ GList *window_icons()
     return icons;
 }
 
-// What the window's first frame does not show: the window's icon, which
-// the window manager shows from the moment it comes (a frame after the
-// window), and the link's other icons.
+// The window's icon by a list alone: with a name and no list yet the
+// toolkit would read every installed size itself.
+void set_window_icons(GtkWindow *window, GList *icons)
+{
+    gtk_window_set_icon_list(window, icons);
+    g_list_free_full(icons, g_object_unref);
+}
+
+// What the window's first frame does not show: the rest of the window's
+// icon and the link's other icons.
 void after_first_frame(GtkWidget *window)
 {
-    GList *icons = window_icons();
-    gtk_window_set_icon_list(GTK_WINDOW(window), icons);
-    g_list_free_full(icons, g_object_unref);
+    // The window's icons so far, with references of the list's own.
+    GList *icons = gtk_window_get_icon_list(GTK_WINDOW(window));
+    for (GList *icon = icons; icon != nullptr; icon = icon->next)
+        g_object_ref(icon->data);
+    set_window_icons(GTK_WINDOW(window),
+                     add_window_icons(icons, kIconSizesAtStart, G_N_ELEMENTS(kIconSizes)));
     toolkit_read_link_icons();
 }
 
@@ -210,6 +227,7 @@ GtkWidget *create_window1()
     const WindowLayout layout = layout_for(window1);
     gtk_widget_set_size_request(window1, layout.width, layout.height);
     gtk_window_set_title(GTK_WINDOW(window1), _("Osprine V1 (Linux)"));
+    set_window_icons(GTK_WINDOW(window1), add_window_icons(nullptr, 0, kIconSizesAtStart));
     toolkit_after_first_frame(window1, after_first_frame);
 
     vpaned1 = shown(toolkit_vpaned_new());

@@ -27,8 +27,8 @@ TEST_P(Installed, ShowsItsLanguagePicturesAndIcon)
     XDriver x;
     ASSERT_TRUE(x.find_window(client.pid(), kWindowDeadline));
     EXPECT_EQ(x.title(), l.title);
-    // The sizes window managers show, not all that are installed, once the
-    // window is drawn.
+    // The sizes window managers show, not all that are installed (all of
+    // them once the window is drawn).
     const std::vector<int> shown{16, 24, 32, 48};
     EXPECT_TRUE(wait_until([&] { return x.icon_sizes() == shown; }, 2s))
         << "the window's icon has the sizes " << ::testing::PrintToString(x.icon_sizes());

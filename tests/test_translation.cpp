@@ -126,11 +126,14 @@ TEST(Help, WindowIconComesFromTheShippedThemeInTheSizesWindowManagersShow)
         g_list_free(icons);
         return found;
     };
-    // Once the window is drawn: none before, so the toolkit loads no size
-    // of its own.
-    EXPECT_EQ(sizes(), std::vector<int>{});
+    // A title bar's and a window list's at once under GTK+ 2, where they
+    // cost the window nothing before it shows; the others, and under GTK 3
+    // all, once the window is drawn.
+    const std::vector<int> at_start =
+        GTK_CHECK_VERSION(3, 0, 0) ? std::vector<int>{} : std::vector<int>{16, 24};
+    EXPECT_EQ(sizes(), at_start);
     show_and_lay_out();
-    pump_until([&] { return !sizes().empty(); });
+    pump_until([&] { return sizes().size() > at_start.size(); });
     EXPECT_EQ(sizes(), (std::vector<int>{16, 24, 32, 48}));
     GtkIconInfo *icon = gtk_icon_theme_lookup_icon(gtk_icon_theme_get_default(), OSPRINE_APP_ID, 48,
                                                    static_cast<GtkIconLookupFlags>(0));

@@ -458,13 +458,13 @@ TEST(Pictures, OneDecodedBackdropAndTheIconsAsTheThemeLoadsThem)
     g_object_unref(shown);
     g_object_unref(file);
 
-    // Every size, once they came after the first frame.
+    // Every size, once the last came after the first frame.
     show_and_lay_out();
     pump_until([] {
         GList *icons = gtk_window_get_icon_list(GTK_WINDOW(window1));
         const guint count = g_list_length(icons);
         g_list_free(icons);
-        return count > 0;
+        return count > 2;
     });
     GList *icons = gtk_window_get_icon_list(GTK_WINDOW(window1));
     ASSERT_EQ(g_list_length(icons), 4U);
