@@ -3,6 +3,10 @@
 // neither the link nor the window.
 #include "end_to_end.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace osprine_test;
 
 namespace {
@@ -33,6 +37,23 @@ class InATerminal : public EndToEnd {
             output_of(tmux_ + "capture-pane -p -J " + flags + " -t osprine"));
     }
     std::string title() const { return output_of(tmux_ + "display -p -t osprine '#{pane_title}'"); }
+
+    // Whether the pane's terminal has stopped its output (tmux hands it a
+    // Ctrl-S some time after send-keys returns): a write to it then finds no
+    // room. A NUL written before, the pane shows as nothing.
+    bool output_stopped() const
+    {
+        std::string tty = output_of(tmux_ + "display -p -t osprine '#{pane_tty}'");
+        if (!tty.empty() && tty.back() == '\n')
+            tty.pop_back();
+        const int fd = open(tty.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            return false;
+        const char nul = '\0';
+        const bool stopped = write(fd, &nul, 1) < 0 && errno == EAGAIN;
+        close(fd);
+        return stopped;
+    }
 
     std::string tmux_;
 };
@@ -72,6 +93,7 @@ TEST_F(InATerminal, FlowControlHoldsBackNeitherTheStopNorTheWindow)
     // The pane stays, with what it showed, after the program has ended.
     output_of(tmux_ + "set-option -w -t osprine remain-on-exit on");
     output_of(tmux_ + "send-keys -t osprine C-s");
+    ASSERT_TRUE(wait_until([&] { return output_stopped(); }, 5s)) << "Ctrl-S stopped nothing";
     Peer peer(address());
     press_join(peer.address());
     wait_until_joined(peer.address());
