@@ -53,7 +53,7 @@ inline std::string image_icon(GtkImage *image, GtkIconSize *size)
 
 // What a picture's image holds (the same for every image of one picture),
 // or null when it shows no picture.
-inline const void *image_picture(GtkImage *image)
+inline gpointer image_picture(GtkImage *image)
 {
 #if GTK_CHECK_VERSION(3, 0, 0)
     // Under GTK 3 a cairo surface.
@@ -73,12 +73,12 @@ inline GdkPixbuf *image_pixels(GtkImage *image)
 {
 #if GTK_CHECK_VERSION(3, 0, 0)
     if (gtk_image_get_storage_type(image) == GTK_IMAGE_SURFACE) {
-        auto *surface = static_cast<cairo_surface_t *>(const_cast<void *>(image_picture(image)));
+        auto *surface = static_cast<cairo_surface_t *>(image_picture(image));
         return gdk_pixbuf_get_from_surface(surface, 0, 0, cairo_image_surface_get_width(surface),
                                            cairo_image_surface_get_height(surface));
     }
 #endif
-    GdkPixbuf *pixbuf = static_cast<GdkPixbuf *>(const_cast<void *>(image_picture(image)));
+    auto *pixbuf = static_cast<GdkPixbuf *>(image_picture(image));
     return pixbuf != nullptr ? GDK_PIXBUF(g_object_ref(pixbuf)) : nullptr;
 }
 
