@@ -1,7 +1,12 @@
 #include "support.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <glib/gi18n-lib.h>
+#if !GTK_CHECK_VERSION(3, 0, 0)
+#include <gdk/gdkx.h>
+#endif
 
 namespace {
 
@@ -93,9 +98,83 @@ void destroy_surface(gpointer surface)
 }
 #endif
 
+#if !GTK_CHECK_VERSION(3, 0, 0)
+// Where a true-colour visual keeps a channel of 8 bits, or -1.
+int channel_shift(void (*details)(GdkVisual *, guint32 *, gint *, gint *), GdkVisual *visual)
+{
+    gint shift = 0, precision = 0;
+    details(visual, nullptr, &shift, &precision);
+    return precision == 8 ? shift : -1;
+}
+
+// The picture's pixels on the X server, sent once in plain image requests;
+// null where the display is not 24-bit true colour in 32-bit pixels, or the
+// picture has transparency or is too large to ask the server to hold.
+// GTK+ 2 would otherwise send a pixel buffer's image through its
+// shared-memory scratch images at every exposure of every image of it, and
+// eight images fill them all on the first frame.
+GdkPixmap *server_picture(GdkPixbuf *pixbuf)
+{
+    // A server short of memory ends the program over a pixmap it cannot
+    // make: none larger than this is asked for.
+    constexpr int kLargestPixels = 1 << 20;
+    GdkVisual *visual = gdk_visual_get_system();
+    const int red = channel_shift(gdk_visual_get_red_pixel_details, visual);
+    const int green = channel_shift(gdk_visual_get_green_pixel_details, visual);
+    const int blue = channel_shift(gdk_visual_get_blue_pixel_details, visual);
+    const int depth = gdk_visual_get_depth(visual);
+    if (gdk_visual_get_visual_type(visual) != GDK_VISUAL_TRUE_COLOR || red < 0 || green < 0 ||
+        blue < 0 || gdk_pixbuf_get_has_alpha(pixbuf) || gdk_pixbuf_get_n_channels(pixbuf) != 3 ||
+        gdk_pixbuf_get_bits_per_sample(pixbuf) != 8)
+        return nullptr;
+    const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+    if (width > kLargestPixels / height)
+        return nullptr;
+    // Rows sent at a time: a bounded buffer, whatever the picture's size.
+    constexpr int kStripBytes = 16 * 1024;
+    const int strip = MAX(1, MIN(height, kStripBytes / (4 * width)));
+    Display *display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XImage *image = XCreateImage(display, GDK_VISUAL_XVISUAL(visual), depth, ZPixmap, 0, nullptr,
+                                 width, strip, 32, 0);
+    if (image == nullptr)
+        return nullptr;
+    // XDestroyImage frees the rows with the C library's free().
+    image->data = static_cast<char *>(malloc(static_cast<size_t>(image->bytes_per_line) * strip));
+    if (image->data == nullptr || image->bits_per_pixel != 32 ||
+        image->byte_order != (G_BYTE_ORDER == G_LITTLE_ENDIAN ? LSBFirst : MSBFirst)) {
+        XDestroyImage(image);
+        return nullptr;
+    }
+
+    GdkPixmap *pixmap = gdk_pixmap_new(nullptr, width, height, depth);
+    gdk_drawable_set_colormap(pixmap, gdk_colormap_get_system());
+    const Drawable drawable = GDK_PIXMAP_XID(pixmap);
+    GC gc = XCreateGC(display, drawable, 0, nullptr);
+    const guchar *pixels = gdk_pixbuf_get_pixels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (int top = 0; top < height; top += strip) {
+        const int rows = MIN(strip, height - top);
+        for (int y = 0; y < rows; y++) {
+            const guchar *from = pixels + static_cast<gsize>(top + y) * stride;
+            auto *to = reinterpret_cast<guint32 *>(image->data +
+                                                   std::ptrdiff_t{y} * image->bytes_per_line);
+            for (int x = 0; x < width; x++, from += 3)
+                to[x] = static_cast<guint32>(from[0]) << red |
+                        static_cast<guint32>(from[1]) << green |
+                        static_cast<guint32>(from[2]) << blue;
+        }
+        XPutImage(display, drawable, gc, image, 0, 0, 0, top, width, rows);
+    }
+    XFreeGC(display, gc);
+    XDestroyImage(image);
+    return pixmap;
+}
+#endif
+
 // An image of a decoded picture. GTK 3 draws an image from a cairo surface,
 // which it would make of the picture for each image as it first draws it:
-// the images of one picture share one surface instead.
+// the images of one picture share one surface instead. GTK+ 2's images of
+// one picture share one X pixmap where the display allows it.
 GtkWidget *picture_image(GdkPixbuf *pixbuf)
 {
 #if GTK_CHECK_VERSION(3, 0, 0)
@@ -108,7 +187,15 @@ GtkWidget *picture_image(GdkPixbuf *pixbuf)
     }
     return gtk_image_new_from_surface(surface);
 #else
-    return gtk_image_new_from_pixbuf(pixbuf);
+    static constexpr char kPixmapKey[] = "osprine-pixmap";
+    auto *pixmap = static_cast<GdkPixmap *>(g_object_get_data(G_OBJECT(pixbuf), kPixmapKey));
+    if (pixmap == nullptr) {
+        pixmap = server_picture(pixbuf);
+        if (pixmap == nullptr)
+            return gtk_image_new_from_pixbuf(pixbuf);
+        g_object_set_data_full(G_OBJECT(pixbuf), kPixmapKey, pixmap, g_object_unref);
+    }
+    return gtk_image_new_from_pixmap(pixmap, nullptr);
 #endif
 }
 

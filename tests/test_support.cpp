@@ -4,6 +4,7 @@
 #include "support.h"
 #include "toolkit_probe.h"
 
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace osprine_test;
@@ -113,6 +114,31 @@ TEST(PixmapPath, SubdirectoryWithTheNameCountsAsFound)
     GtkIconSize size = GTK_ICON_SIZE_INVALID;
     EXPECT_EQ(image_icon(GTK_IMAGE(image.widget), &size), kBrokenImageIcon);
     EXPECT_TRUE(log.messages().empty());
+}
+
+// Opaque pictures may be shown from the X server's copy; one with
+// transparency keeps it: its clear pixel stays clear.
+TEST(PixmapPath, TransparentPictureKeepsItsAlpha)
+{
+    TempDir dir;
+    std::string name = unique_name("clear");
+    name.replace(name.size() - 3, 3, "png");
+    GdkPixbuf *file = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 2, 1);
+    const guchar rgba[] = {200, 100, 50, 255, 10, 20, 30, 0};
+    memcpy(gdk_pixbuf_get_pixels(file), rgba, sizeof rgba);
+    const std::string path = dir.path() + "/" + name;
+    ASSERT_TRUE(gdk_pixbuf_save(file, path.c_str(), "png", nullptr, nullptr));
+    g_object_unref(file);
+    add_pixmap_directory(dir.path().c_str());
+
+    Owned image(create_pixmap(nullptr, name.c_str()));
+    GdkPixbuf *shown = image_pixels(GTK_IMAGE(image.widget));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(gdk_pixbuf_get_has_alpha(shown));
+    const guchar *pixels = gdk_pixbuf_get_pixels(shown);
+    EXPECT_EQ(memcmp(pixels, rgba, 4), 0);
+    EXPECT_EQ(pixels[7], 0);
+    g_object_unref(shown);
 }
 
 TEST(PixmapPath, MissingOrEmptyNames)

@@ -451,6 +451,7 @@ TEST(Pictures, OneDecodedBackdropAndTheIconsAsTheThemeLoadsThem)
     ASSERT_NE(file, nullptr);
     const void *shared = image_picture(GTK_IMAGE(image9));
     ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(gtk_image_get_storage_type(GTK_IMAGE(image9)), kSharedPicture);
     for (GtkWidget *image : {image1, image2, image3, image4, image5, image6, image7, image9})
         EXPECT_EQ(image_picture(GTK_IMAGE(image)), shared) << gtk_widget_get_name(image);
     GdkPixbuf *shown = image_pixels(GTK_IMAGE(image9));

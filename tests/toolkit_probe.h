@@ -51,6 +51,14 @@ inline std::string image_icon(GtkImage *image, GtkIconSize *size)
     return icon != nullptr ? icon : "";
 }
 
+// How the images of one opaque picture share it on the tests' 24-bit
+// display: one cairo surface under GTK 3, one X pixmap under GTK+ 2.
+#if GTK_CHECK_VERSION(3, 0, 0)
+constexpr GtkImageType kSharedPicture = GTK_IMAGE_SURFACE;
+#else
+constexpr GtkImageType kSharedPicture = GTK_IMAGE_PIXMAP;
+#endif
+
 // What a picture's image holds (the same for every image of one picture),
 // or null when it shows no picture.
 inline gpointer image_picture(GtkImage *image)
@@ -62,6 +70,13 @@ inline gpointer image_picture(GtkImage *image)
         g_object_get(image, "surface", &surface, nullptr);
         cairo_surface_destroy(surface);
         return surface;
+    }
+#else
+    // Under GTK+ 2 an X pixmap where the display allows it.
+    if (gtk_image_get_storage_type(image) == GTK_IMAGE_PIXMAP) {
+        GdkPixmap *pixmap = nullptr;
+        gtk_image_get_pixmap(image, &pixmap, nullptr);
+        return pixmap;
     }
 #endif
     return gtk_image_get_storage_type(image) == GTK_IMAGE_PIXBUF ? gtk_image_get_pixbuf(image)
@@ -76,6 +91,13 @@ inline GdkPixbuf *image_pixels(GtkImage *image)
         auto *surface = static_cast<cairo_surface_t *>(image_picture(image));
         return gdk_pixbuf_get_from_surface(surface, 0, 0, cairo_image_surface_get_width(surface),
                                            cairo_image_surface_get_height(surface));
+    }
+#else
+    if (gtk_image_get_storage_type(image) == GTK_IMAGE_PIXMAP) {
+        auto *pixmap = static_cast<GdkPixmap *>(image_picture(image));
+        int width = 0, height = 0;
+        gdk_drawable_get_size(pixmap, &width, &height);
+        return gdk_pixbuf_get_from_drawable(nullptr, pixmap, nullptr, 0, 0, 0, 0, width, height);
     }
 #endif
     auto *pixbuf = static_cast<GdkPixbuf *>(image_picture(image));
