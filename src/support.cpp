@@ -123,9 +123,10 @@ GdkPixmap *server_picture(GdkPixbuf *pixbuf)
     const int green = channel_shift(gdk_visual_get_green_pixel_details, visual);
     const int blue = channel_shift(gdk_visual_get_blue_pixel_details, visual);
     const int depth = gdk_visual_get_depth(visual);
-    if (gdk_visual_get_visual_type(visual) != GDK_VISUAL_TRUE_COLOR || red < 0 || green < 0 ||
-        blue < 0 || gdk_pixbuf_get_has_alpha(pixbuf) || gdk_pixbuf_get_n_channels(pixbuf) != 3 ||
-        gdk_pixbuf_get_bits_per_sample(pixbuf) != 8)
+    // A 32-bit visual's pixels would need an opaque alpha of their own.
+    if (gdk_visual_get_visual_type(visual) != GDK_VISUAL_TRUE_COLOR || depth != 24 || red < 0 ||
+        green < 0 || blue < 0 || gdk_pixbuf_get_has_alpha(pixbuf) ||
+        gdk_pixbuf_get_n_channels(pixbuf) != 3 || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8)
         return nullptr;
     const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
     if (width > kLargestPixels / height)
