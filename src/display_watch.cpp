@@ -19,6 +19,7 @@ struct DisplayWatch {
     GSource source;
     int fd;
     GdkDisplay *display;
+    int flush_error; // why the toolkit's queued requests could not be sent
 };
 
 bool hung_up(int fd)
@@ -29,8 +30,16 @@ bool hung_up(int fd)
 
 gboolean watch_prepare(GSource *source, gint *timeout)
 {
+    auto *watch = reinterpret_cast<DisplayWatch *>(source);
     *timeout = -1;
-    return hung_up(reinterpret_cast<DisplayWatch *>(source)->fd);
+    if (hung_up(watch->fd))
+        return TRUE;
+    // The toolkit's own source flushes as it is prepared, and ends the
+    // program when that fails: the compositor may go between the poll above
+    // and that flush. Flushed here, it has nothing left to send, and a
+    // failure is seen here first.
+    watch->flush_error = toolkit_display_flush(watch->display);
+    return watch->flush_error != 0;
 }
 
 gboolean watch_check(GSource *source)
@@ -40,7 +49,8 @@ gboolean watch_check(GSource *source)
 
 gboolean watch_dispatch(GSource *source, GSourceFunc /*callback*/, gpointer /*data*/)
 {
-    toolkit_display_lost(reinterpret_cast<DisplayWatch *>(source)->display);
+    auto *watch = reinterpret_cast<DisplayWatch *>(source);
+    toolkit_display_lost(watch->display, watch->flush_error);
 }
 
 GSourceFuncs watch_funcs = {watch_prepare, watch_check, watch_dispatch, nullptr, nullptr, nullptr};
@@ -51,6 +61,7 @@ void watch_display(GdkDisplay *display, int fd)
     auto *watch = reinterpret_cast<DisplayWatch *>(source);
     watch->fd = fd;
     watch->display = display;
+    watch->flush_error = 0;
     g_source_add_unix_fd(source, fd, static_cast<GIOCondition>(G_IO_HUP | G_IO_ERR));
     g_source_set_priority(source, G_PRIORITY_HIGH);
     g_source_attach(source, nullptr);

@@ -485,13 +485,24 @@ int toolkit_display_fd(GdkDisplay *display)
 #endif
 }
 
-void toolkit_display_lost(GdkDisplay *display)
+int toolkit_display_flush([[maybe_unused]] GdkDisplay *display)
+{
+#ifdef OSPRINE_WAYLAND
+    if (is_wayland(display) && wl_display_flush(gdk_wayland_display_get_wl_display(display)) < 0)
+        return errno != 0 ? errno : EPIPE;
+#endif
+    return 0;
+}
+
+void toolkit_display_lost(GdkDisplay *display, int flush_error)
 {
     // Reported with the error of the connection's end, in the toolkit's
     // words; exit() lets go of what is held.
-    errno = EPIPE;
+    errno = flush_error != 0 ? flush_error : EPIPE;
 #if GTK_CHECK_VERSION(3, 0, 0)
-    if (is_wayland(display))
+    if (is_wayland(display) && flush_error != 0)
+        g_message("Error flushing display: %s", g_strerror(errno));
+    else if (is_wayland(display))
         g_message("Error reading events from display: %s", g_strerror(errno));
 #ifdef GDK_WINDOWING_X11
     else if (GDK_IS_X11_DISPLAY(display))

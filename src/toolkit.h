@@ -68,8 +68,13 @@ void toolkit_icon_info_free(GtkIconInfo *info);
 
 // The display server's connection, watched while JOIN blocks the window.
 int toolkit_display_fd(GdkDisplay *display);
-// Reports the lost connection as the toolkit does, and ends the program.
-[[noreturn]] void toolkit_display_lost(GdkDisplay *display);
+// Sends the requests the toolkit has queued for the display: 0, or the
+// error that kept them from going (the compositor has gone, or stopped
+// reading). Only Wayland's connection is flushed here.
+int toolkit_display_flush(GdkDisplay *display);
+// Reports the lost connection as the toolkit does, and ends the program:
+// as found reading it, or as found flushing it with flush_error.
+[[noreturn]] void toolkit_display_lost(GdkDisplay *display, int flush_error = 0);
 
 // Only X11 tells a program that its window was minimised; under Wayland
 // losing the focus must stand for it.
