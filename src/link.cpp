@@ -70,6 +70,7 @@ CommandQueue queue;
 guint read_watch = 0, write_watch = 0, stall_timer = 0;
 // When the device last took a byte, or the first command began to wait.
 gint64 last_progress = 0;
+LinkClock clock_now = g_get_monotonic_time;
 
 void drop_source(guint *id)
 {
@@ -111,37 +112,35 @@ gboolean on_writable(gint /*fd*/, GIOCondition /*condition*/, gpointer /*data*/)
     return G_SOURCE_REMOVE;
 }
 
-gboolean on_stall_check(gpointer /*data*/)
+gboolean on_stall_timer(gpointer /*data*/)
 {
     stall_timer = 0;
-    if (queue.empty() || !writing)
-        return G_SOURCE_REMOVE;
-    const gint64 idle_ms = (g_get_monotonic_time() - last_progress) / 1000;
-    if (idle_ms >= kLinkStallMs) {
-        // TRANSLATORS: why the link was lost: the device took no commands.
-        gchar *reason =
-            g_strdup_printf(_("the device took nothing for %d seconds"), kLinkStallMs / 1000);
-        give_up(reason);
-        g_free(reason);
-    } else {
-        stall_timer =
-            g_timeout_add(static_cast<guint>(kLinkStallMs - idle_ms), on_stall_check, nullptr);
-    }
+    link_check_stall();
     return G_SOURCE_REMOVE;
 }
 
-// Waits, in the main loop, for the device to take more.
-void wait_for_room()
+// Whatever began a wait (a full socket, or a command queued behind one that
+// waits), while anything waits the device is watched for room and the stall
+// is timed from when it last took a byte; once nothing waits, neither.
+void watch_waiting()
 {
+    if (!writing || queue.empty()) {
+        drop_source(&write_watch);
+        drop_source(&stall_timer);
+        return;
+    }
     if (write_watch == 0)
         write_watch =
             g_unix_fd_add(link_fd, static_cast<GIOCondition>(G_IO_OUT | G_IO_ERR | G_IO_HUP),
                           on_writable, nullptr);
-    if (stall_timer == 0)
-        stall_timer = g_timeout_add(kLinkStallMs, on_stall_check, nullptr);
+    if (stall_timer == 0) {
+        const gint64 idle_ms = (clock_now() - last_progress) / 1000;
+        const gint64 left_ms = CLAMP(kLinkStallMs - idle_ms, 0, kLinkStallMs);
+        stall_timer = g_timeout_add(static_cast<guint>(left_ms), on_stall_timer, nullptr);
+    }
 }
 
-// Writes what waits, as far as the device takes it now.
+// Writes all that waits, in order, as far as the device takes it now.
 void flush()
 {
     while (writing && !queue.empty()) {
@@ -150,17 +149,15 @@ void flush()
         const ssize_t n = send(link_fd, bytes, length, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             queue.sent(static_cast<std::size_t>(n));
-            last_progress = g_get_monotonic_time();
+            last_progress = clock_now();
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            wait_for_room();
-            return;
+            break;
         } else if (n < 0 && errno != EINTR) {
             give_up(g_strerror(errno));
             return;
         }
     }
-    drop_source(&write_watch);
-    drop_source(&stall_timer);
+    watch_waiting();
 }
 
 // The device closed or reset the link, or sent more after its reply: what
@@ -184,15 +181,19 @@ void send_or_queue(const char *token, bool is_stop)
 {
     if (!writing)
         return;
+    // The stall is timed from the moment something begins to wait.
     if (queue.empty())
-        last_progress = g_get_monotonic_time();
+        last_progress = clock_now();
     if (is_stop)
         queue.stop(token);
     else
         queue.motion(token);
-    // Behind what already waits for room, nothing can go out before it.
+    // Behind what already waits for room nothing can go out before it; a
+    // stop that took its motion back may leave nothing waiting at all.
     if (write_watch == 0)
         flush();
+    else
+        watch_waiting();
 }
 
 } // namespace
@@ -227,6 +228,28 @@ void link_send_motion(const char *token)
 void link_send_stop(const char *token)
 {
     send_or_queue(token, true);
+}
+
+void link_set_clock(LinkClock now)
+{
+    clock_now = now != nullptr ? now : g_get_monotonic_time;
+}
+
+void link_check_stall()
+{
+    if (!writing || queue.empty())
+        return;
+    const gint64 idle_ms = (clock_now() - last_progress) / 1000;
+    if (idle_ms >= kLinkStallMs) {
+        // TRANSLATORS: why the link was lost: the device took no commands.
+        gchar *reason =
+            g_strdup_printf(_("the device took nothing for %d seconds"), kLinkStallMs / 1000);
+        give_up(reason);
+        g_free(reason);
+        return;
+    }
+    drop_source(&stall_timer);
+    watch_waiting();
 }
 
 bool link_flush_now()

@@ -4,6 +4,8 @@
 #ifndef OSPRINE_LINK_H
 #define OSPRINE_LINK_H
 
+#include <glib.h>
+
 #include <cstddef>
 
 // The commands that wait to go out, oldest first; the first may have begun
@@ -54,6 +56,15 @@ bool link_is_up();
 // begins, or once it is lost, nothing goes out.
 void link_send_motion(const char *token);
 void link_send_stop(const char *token);
+
+// The clock the stall is timed by, in microseconds (g_get_monotonic_time
+// when null); a test gives one of its own, and applies the rule itself
+// after moving it on.
+using LinkClock = gint64 (*)();
+void link_set_clock(LinkClock now);
+// The stall rule now: the link is lost when a command has waited and the
+// device taken nothing for kLinkStallMs. Runs by itself while commands wait.
+void link_check_stall();
 
 // The program is about to end or stop: one more try, without waiting, at
 // what waits. True when nothing is left waiting.

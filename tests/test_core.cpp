@@ -126,6 +126,21 @@ class Core : public ::testing::Test {
         while (g_main_context_iteration(nullptr, FALSE)) {}
     }
 
+    // Runs the main loop for ms, as the program would while nothing happens.
+    static void pump_for(int ms)
+    {
+        bool done = false;
+        g_timeout_add(
+            static_cast<guint>(ms),
+            [](gpointer flag) -> gboolean {
+                *static_cast<bool *>(flag) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &done);
+        while (!done)
+            g_main_context_iteration(nullptr, TRUE);
+    }
+
     static std::string &lost_reason()
     {
         static std::string reason;
@@ -483,6 +498,24 @@ class StalledDevice : public Core {
         }
     }
 
+    // Taps until a motion finds the socket full, the device reading only
+    // what lets a waiting stop out: that motion's stop takes it back, and
+    // nothing waits while the socket stays full.
+    void fill_until_a_motion_waits()
+    {
+        for (int taps = 0; taps < 5000; taps++) {
+            drive_press(F, kPointer);
+            const bool motion_waits = !link_flush_now();
+            drive_release(F, kPointer);
+            if (motion_waits)
+                return;
+            char some[16];
+            while (!link_flush_now() && read(pair_[1], some, sizeof some) > 0)
+                pump();
+        }
+        FAIL() << "the socket never filled";
+    }
+
     // The tokens the device reads once it reads again.
     std::vector<std::string> read_tokens()
     {
@@ -552,6 +585,52 @@ TEST_F(StalledDevice, TakingNothingForTwoSecondsLosesTheLinkAndNothingMoreGoesOu
     drive_press(F, kPointer);
     drive_release(F, kPointer);
     EXPECT_EQ(wire(), "");
+}
+
+// A device that stops reading, reads a little, and stops again: the second
+// stall is timed like the first, however the wait for it began. The first
+// stall's last motion was dropped with its stop, so that nothing waited
+// while the socket stayed full; the hold after the pause waits behind that.
+TEST_F(StalledDevice, EveryWaitIsTimedAcrossStallsAndPauses)
+{
+    fill_until_a_motion_waits();
+    pump_for(kLinkStallMs + 300);
+    EXPECT_EQ(lost_reason(), "") << "nothing waited during the pause";
+    char some[256];
+    ASSERT_GT(read(pair_[1], some, sizeof some), 0);
+    pump_for(100);
+    fill_until_a_motion_waits();
+    pump_for(kLinkStallMs + 300);
+    ASSERT_EQ(lost_reason(), "");
+    const auto held = std::chrono::steady_clock::now();
+    drive_press(F, kPointer);
+    // The test's own wake-up: had nothing timed the wait, nothing would end it.
+    const guint wake = g_timeout_add(
+        50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    const auto deadline = held + std::chrono::milliseconds(kLinkStallMs + 1500);
+    while (lost_reason().empty() && std::chrono::steady_clock::now() < deadline)
+        g_main_context_iteration(nullptr, TRUE);
+    g_source_remove(wake);
+    EXPECT_EQ(lost_reason(), "the device took nothing for 2 seconds");
+    EXPECT_GE(std::chrono::steady_clock::now() - held, std::chrono::milliseconds(kLinkStallMs));
+}
+
+// A device that reads again before the limit gets all that waits at once,
+// in order: nothing stays behind for the next command to push out.
+TEST_F(StalledDevice, ADeviceThatReadsAgainGetsAllThatWaitsAtOnce)
+{
+    fill_until_a_motion_waits();
+    pump_for(kLinkStallMs + 300);
+    drive_press(F, kPointer);
+    pump_for(200);
+    std::vector<std::string> got = read_tokens();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), kAdvance) << "the held motion went out as the device read";
+    drive_release(F, kPointer);
+    got = read_tokens();
+    ASSERT_EQ(got.size(), 1U);
+    EXPECT_EQ(got[0], kStop);
+    EXPECT_EQ(lost_reason(), "");
 }
 
 // Each line is kept until the console takes it, up to a bound: beyond it
