@@ -129,11 +129,20 @@ ssize_t read_bounded(int fd, char *buf, size_t len, int timeout_ms)
 
 constexpr Holder kByPointer{Source::Pointer, 0};
 
+// An assistive technology's action (which comes without an event) that was
+// kept for the program while it was stopped. The display server's events of
+// that time never come this far.
+bool stale_action()
+{
+    return drive_catching_up() && gtk_get_current_event_time() == GDK_CURRENT_TIME;
+}
+
 // The pointer, or an accessible action, holds a pad button, or lets go:
 // what it drives is the pad's to say.
 void pad_pressed(GtkWidget *button)
 {
-    drive_press(pad_direction(button), kByPointer);
+    if (!stale_action())
+        drive_press(pad_direction(button), kByPointer);
 }
 
 void pad_released(GtkWidget *button)
@@ -189,7 +198,7 @@ void on_keyboard_taken(bool grabbed)
     if (grabbed)
         keys_lost();
     else
-        keys_regained(keyboard_key_is_down);
+        keys_regained(keyboard_keys_down());
 }
 
 // Addresses that name no single device: why each is refused.
@@ -303,7 +312,7 @@ void print_reply()
 
 void on_button_join_pressed(GtkButton * /*button*/, gpointer /*user_data*/)
 {
-    if (flag_master == 1)
+    if (flag_master == 1 || stale_action())
         return;
     // Nothing can be let go while the pad waits insensitive; the stop of a
     // direction held before JOIN is printed only.
@@ -432,7 +441,7 @@ gboolean on_window1_focus_out_event(GtkWidget * /*widget*/, GdkEventFocus * /*ev
 gboolean on_window1_focus_in_event(GtkWidget * /*widget*/, GdkEventFocus * /*event*/,
                                    gpointer /*user_data*/)
 {
-    keys_regained(keyboard_key_is_down);
+    keys_regained(keyboard_keys_down());
     if (!toolkit_reports_minimised(gtk_widget_get_display(window1)))
         drive_show();
     return FALSE;
@@ -450,7 +459,7 @@ gboolean on_window1_window_state_event(GtkWidget * /*widget*/, GdkEventWindowSta
         keys_lost();
         drive_hide();
     } else {
-        keys_regained(keyboard_key_is_down);
+        keys_regained(keyboard_keys_down());
         drive_show();
     }
     return FALSE;

@@ -22,7 +22,7 @@ constexpr DirectionInfo kDirections[] = {
 Direction held = Direction::Nowhere;
 Holder holder{Source::Pointer, 0};
 
-bool hidden = false, suspended = false, joining = false;
+bool hidden = false, suspended = false, joining = false, catching_up = false;
 
 const DriveFrontEnd kNoFrontEnd{nullptr, nullptr, nullptr};
 const DriveFrontEnd *front = &kNoFrontEnd;
@@ -166,8 +166,19 @@ void drive_resume()
     if (!suspended)
         return;
     suspended = false;
+    catching_up = true;
     if (!hidden)
         gamepads_return();
+}
+
+void drive_caught_up()
+{
+    catching_up = false;
+}
+
+bool drive_catching_up()
+{
+    return catching_up;
 }
 
 void drive_join_begins()

@@ -46,7 +46,7 @@ struct DriveFrontEnd {
     // A motion towards direction went out, or the stop (Nowhere).
     void (*sent)(Direction direction);
 };
-// Both may be null; the front end lives as long as the program.
+// Any member may be null; the front end lives as long as the program.
 void drive_set_front_end(const DriveFrontEnd *front_end);
 
 // The direction is held from now on, and its motion goes out; whatever held
@@ -65,9 +65,15 @@ Direction drive_held();
 // Minimised, hidden or closed: gamepads drive nothing until shown.
 void drive_hide();
 void drive_show();
-// Stopped (Ctrl-Z): gamepads drive nothing until the program goes on.
+// Stopped (Ctrl-Z): gamepads drive nothing until the program goes on. An
+// assistive technology's actions kept for the program while it was stopped
+// are stale: from drive_resume() until drive_caught_up(), called once all of
+// them have been read, the window takes none. (The display server's events
+// of that time the window drops by their times.)
 void drive_suspend();
 void drive_resume();
+void drive_caught_up();
+bool drive_catching_up();
 // JOIN waits: nothing drives; the stop of what was held is printed only,
 // since there is no link yet.
 void drive_join_begins();

@@ -63,3 +63,11 @@ void join_wait_done()
     set_pad_sensitive(TRUE);
     gtk_widget_grab_focus(w.focus_after);
 }
+
+void join_wait_drop_input_until_now()
+{
+    if (w.window == nullptr || gtk_widget_get_window(w.window) == nullptr)
+        return;
+    gdk_event_handler_set(on_event, nullptr, nullptr);
+    toolkit_drop_input_until_now(w.window);
+}

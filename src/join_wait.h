@@ -25,4 +25,8 @@ void join_wait_ends();
 // Enter or Space leaves as it is.
 void join_wait_done();
 
+// The program goes on after a stop: what the display server kept for it
+// meanwhile is dropped as what came during JOIN's wait is.
+void join_wait_drop_input_until_now();
+
 #endif

@@ -97,17 +97,14 @@ void keyboard_watch_grabs(GtkWidget *window, void (*taken)(bool grabbed))
 #endif
 }
 
-bool keyboard_key_is_down(guint16 code)
+KeysDown keyboard_keys_down()
 {
+    KeysDown now{};
 #ifdef GDK_WINDOWING_X11
+    static_assert(sizeof now.bits == 32, "XQueryKeymap gives 32 bytes");
     Display *display = x_display();
-    if (display == nullptr)
-        return false;
-    char keys[32] = {};
-    XQueryKeymap(display, keys);
-    return code < 256 && (keys[code / 8] & (1 << (code % 8))) != 0;
-#else
-    static_cast<void>(code);
-    return false;
+    if (display != nullptr)
+        XQueryKeymap(display, reinterpret_cast<char *>(now.bits));
 #endif
+    return now;
 }

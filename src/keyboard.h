@@ -5,6 +5,8 @@
 #ifndef OSPRINE_KEYBOARD_H
 #define OSPRINE_KEYBOARD_H
 
+#include "keys.h"
+
 #include <gtk/gtk.h>
 
 // Calls taken(true) when another client grabs the keyboard while window
@@ -12,8 +14,8 @@
 // not report), and taken(false) when the grab ends.
 void keyboard_watch_grabs(GtkWidget *window, void (*taken)(bool grabbed));
 
-// Whether the key of hardware code is down now; false where the server
-// cannot say (Wayland).
-bool keyboard_key_is_down(guint16 code);
+// The keys down now; none where the server cannot say (Wayland, where a
+// key held as the window gets the focus sends no repeats to it either).
+KeysDown keyboard_keys_down();
 
 #endif

@@ -9,10 +9,11 @@ namespace {
 struct KeyDown {
     guint16 code;
     KeyTarget holds; // nothing once it has let go
+    bool taken;      // its press was the window's, so is its release
 };
 
 // More keys than hands hold at once: a press beyond it holds nothing.
-constexpr int kMostKeys = 16;
+constexpr int kMostKeys = 32;
 KeyDown down[kMostKeys];
 int downs = 0;
 
@@ -65,17 +66,22 @@ bool is_activating_key(guint keyval)
            keyval == GDK_KEY_ISO_Enter;
 }
 
-} // namespace
-
-void key_down(guint16 code, KeyTarget target)
+void record_down(guint16 code, KeyTarget target, bool taken)
 {
     if (find(code) != nullptr || downs == kMostKeys)
         return;
-    down[downs++] = {code, target};
+    down[downs++] = {code, target, taken};
     if (target.direction != Direction::Nowhere)
         drive_press(target.direction, holder_of(code));
     else if (target.button != nullptr)
         button_action(target.button, true);
+}
+
+} // namespace
+
+void key_down(guint16 code, KeyTarget target)
+{
+    record_down(code, target, target.direction != Direction::Nowhere || target.button != nullptr);
 }
 
 void key_up(guint16 code)
@@ -93,13 +99,16 @@ void keys_lost()
         let_go(down[i]);
 }
 
-void keys_regained(bool (*is_down)(guint16 code))
+void keys_regained(const KeysDown &now)
 {
     for (int i = downs - 1; i >= 0; i--)
-        if (!is_down(down[i].code)) {
+        if (!now.has(down[i].code)) {
             let_go(down[i]);
             forget(&down[i]);
         }
+    for (guint16 code = 0; code < 256; code++)
+        if (now.has(code) && find(code) == nullptr && downs < kMostKeys)
+            down[downs++] = {code, kNothing, false};
 }
 
 void keys_set_button_action(ButtonAction action)
@@ -109,35 +118,42 @@ void keys_set_button_action(ButtonAction action)
 
 gboolean keys_press(const GdkEventKey *event, KeyFocus focus)
 {
+    const guint16 code = event->hardware_keycode;
+    const bool repeat = find(code) != nullptr;
     const Direction direction = direction_of_key(event->keyval);
+    KeyTarget target = kNothing;
+    gboolean taken = FALSE;
     if (focus.kind == KeyFocus::Kind::Entry) {
         // Enter in the entry joins by the key's value, which the toolkit's
         // key bindings look up in a keymap that Wayland's virtual keyboards
         // (on screen, remote desktops) change under them.
         if (event->keyval != GDK_KEY_space && is_activating_key(event->keyval)) {
-            gtk_widget_activate(focus.widget);
-            return TRUE;
+            if (!repeat)
+                gtk_widget_activate(focus.widget);
+            taken = TRUE;
+        } else {
+            // Left and Right move the cursor; Up and Down would move the
+            // focus to the pad, where the next one would drive: they do
+            // nothing.
+            taken = direction == Direction::Forward || direction == Direction::Back;
         }
-        // Left and Right move the cursor; Up and Down would move the focus
-        // to the pad, where the next one would drive: they do nothing.
-        return direction == Direction::Forward || direction == Direction::Back;
+    } else if (direction != Direction::Nowhere) {
+        target = {direction, nullptr};
+        taken = TRUE;
+    } else if (is_activating_key(event->keyval) && focus.kind == KeyFocus::Kind::Button) {
+        target = {focus.drives, focus.drives == Direction::Nowhere ? focus.widget : nullptr};
+        taken = TRUE;
     }
-    if (direction != Direction::Nowhere) {
-        key_down(event->hardware_keycode, {direction, nullptr});
-        return TRUE;
-    }
-    if (is_activating_key(event->keyval) && focus.kind == KeyFocus::Kind::Button) {
-        key_down(event->hardware_keycode,
-                 {focus.drives, focus.drives == Direction::Nowhere ? focus.widget : nullptr});
-        return TRUE;
-    }
-    return FALSE;
+    // Every key's press is kept, so that its repeats never pass for presses.
+    if (!repeat)
+        record_down(code, target, taken != FALSE);
+    return taken;
 }
 
 gboolean keys_release(const GdkEventKey *event)
 {
-    if (find(event->hardware_keycode) == nullptr)
-        return FALSE;
+    const KeyDown *key = find(event->hardware_keycode);
+    const gboolean taken = key != nullptr && key->taken;
     key_up(event->hardware_keycode);
-    return TRUE;
+    return taken;
 }

@@ -10,12 +10,14 @@
 
 // The rule, as a function of the keys that go down and up.
 //
-// Each key down holds what it pressed until it comes up: a direction, or a
-// button that drives nothing, pressed as the pointer would; other keys
-// (letters, modifiers) hold nothing and take nothing from it. A press of a
-// key that is already down is its repeat and presses nothing. Of two keys
-// holding directions the newest holds, as drive has it: the older one's
-// release then sends nothing, the newest's stops.
+// Each key down holds what its first press meant until it comes up: a
+// direction, or a button that drives nothing, pressed as the pointer would;
+// other keys (letters, modifiers) hold nothing and take nothing from it, but
+// are down all the same. A press of a key that is already down is its
+// repeat and presses nothing, whatever it would mean now (NumLock toggled,
+// a modifier latched, the layout switched). Of two keys holding directions
+// the newest holds, as drive has it: the older one's release then sends
+// nothing, the newest's stops.
 struct KeyTarget {
     Direction direction; // what the key drives, or Nowhere
     gpointer button;     // else a button that drives nothing, or null
@@ -26,8 +28,19 @@ void key_up(guint16 code);
 // hidden, the program stopped): every key lets go of what it holds, and one
 // still down presses nothing until it has come up and gone down again.
 void keys_lost();
-// The keyboard is back: the keys that are no longer down are forgotten.
-void keys_regained(bool (*is_down)(guint16 code));
+// Which keys are down, by hardware code, a bit each, as the display
+// server's keymap has them; all clear where the server cannot say.
+struct KeysDown {
+    guint8 bits[32];
+    bool has(guint16 code) const
+    {
+        return code < 256 && (bits[code / 8] & (1U << (code % 8))) != 0;
+    }
+};
+// The keyboard is back: the keys that are no longer down are forgotten, and
+// those down now that went down elsewhere hold nothing until they have come
+// up and gone down again here.
+void keys_regained(const KeysDown &now);
 
 // Presses and releases a button that drives nothing; tests replace it.
 using ButtonAction = void (*)(gpointer button, bool pressed);

@@ -3,6 +3,7 @@
 #include "drive.h"
 #include "gamepad.h"
 #include "interface.h"
+#include "join_wait.h"
 #include "keyboard.h"
 #include "keys.h"
 #include "signals.h"
@@ -70,11 +71,42 @@ void let_go_for_signal(bool suspending)
     drive_suspend();
 }
 
-// After Ctrl-Z: keys still down press nothing, and pads arm afresh.
+// The longest that actions kept during a stop can hold new ones back,
+// should a busy source keep the main loop from ever running idle.
+constexpr guint kCatchUpMostMs = 500;
+guint catch_up_idle = 0, catch_up_timer = 0;
+
+void drop_catch_up()
+{
+    guint *const ids[] = {&catch_up_idle, &catch_up_timer};
+    for (guint *id : ids)
+        if (*id != 0) {
+            g_source_remove(*id);
+            *id = 0;
+        }
+}
+
+gboolean on_caught_up(gpointer data)
+{
+    *static_cast<guint *>(data) = 0;
+    drop_catch_up();
+    drive_caught_up();
+    return G_SOURCE_REMOVE;
+}
+
+// After Ctrl-Z: keys still down press nothing, pads arm afresh, and what the
+// display server kept for the program while it was stopped (a tap, a key)
+// is dropped. An assistive technology's actions of that time come without
+// a time: they are carried out before a source of low priority runs, and
+// until then none is taken.
 void go_on()
 {
-    keys_regained(keyboard_key_is_down);
+    keys_regained(keyboard_keys_down());
     drive_resume();
+    join_wait_drop_input_until_now();
+    drop_catch_up();
+    catch_up_idle = g_idle_add_full(G_PRIORITY_LOW, on_caught_up, &catch_up_idle, nullptr);
+    catch_up_timer = g_timeout_add(kCatchUpMostMs, on_caught_up, &catch_up_timer);
 }
 
 } // namespace

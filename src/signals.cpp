@@ -98,6 +98,8 @@ void suspend(int signal_number)
     }
     take_default_action(signal_number);
     install(signal_number, on_signal);
+    // This stop's own SIGCONT: what follows it is done here.
+    caught[SIGCONT].store(false);
     end_at_once(false);
     resumed_hook();
 }
@@ -133,6 +135,7 @@ void signals_catch(void (*let_go)(bool suspending), void (*resumed)())
         catch_unless_ignored(signal_number);
     for (const int signal_number : kSuspending)
         catch_unless_ignored(signal_number);
+    install(SIGCONT, on_signal);
 }
 
 int signals_fd()
@@ -147,6 +150,13 @@ int signals_take()
     for (const int signal_number : kSuspending)
         if (caught[signal_number].exchange(false) && ending_signal() == 0)
             suspend(signal_number);
+    // Continued after a stop that nothing could catch (SIGSTOP): a person
+    // may have let go, or pressed, meanwhile. Held or not, what was held is
+    // let go, and the program goes on as after a stop of its own.
+    if (caught[SIGCONT].exchange(false) && ending_signal() == 0) {
+        let_go_hook(true);
+        resumed_hook();
+    }
     return ending_signal();
 }
 

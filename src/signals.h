@@ -7,7 +7,8 @@
 // Catches SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2 and SIGALRM,
 // which end the program, and SIGTSTP, SIGTTIN and SIGTTOU, which stop it.
 // For each, let_go(suspending) runs first on the main loop; after a stop,
-// resumed() runs once the program goes on (SIGCONT).
+// resumed() runs once the program goes on (SIGCONT). SIGCONT after a stop
+// that cannot be caught (SIGSTOP) runs let_go(true), then resumed().
 void signals_catch(void (*let_go)(bool suspending), void (*resumed)());
 
 // Readable while a caught signal waits to be handled: a wait that blocks the

@@ -100,10 +100,11 @@ class Core : public ::testing::Test {
         // Every mode left, nothing held: the next test starts stopped.
         drive_joined();
         drive_resume();
+        drive_caught_up();
         drive_show();
         drive_end();
         keys_lost();
-        keys_regained([](guint16) { return false; });
+        keys_regained(KeysDown{});
         keys_set_button_action(nullptr);
         drive_set_front_end(nullptr);
         close(pair_[0]);
@@ -316,7 +317,7 @@ namespace {
 
 // A key's press or release, and where it lands.
 struct KeyStep {
-    enum class Kind { Down, Up, Lost, RegainedAllUp, RegainedAllDown } kind;
+    enum class Kind { Down, Up, Lost, RegainedAllUp, RegainedWithDown } kind;
     guint16 code = 0;
     KeyTarget target{Direction::Nowhere, nullptr};
 };
@@ -330,6 +331,13 @@ struct KeyCase : NamedCase {
 class KeyHolds : public Core, public ::testing::WithParamInterface<KeyCase> {};
 
 using KS = KeyStep::Kind;
+// The keymap with only code's key down.
+KeysDown only_down(guint16 code)
+{
+    KeysDown keys{};
+    keys.bits[code / 8] = static_cast<guint8>(1U << (code % 8));
+    return keys;
+}
 constexpr guint16 kUp = 111, kLeftKey = 113, kSpace = 65, kLetter = 38;
 const KeyTarget kForward{Direction::Forward, nullptr}, kLeftward{Direction::Left, nullptr},
     kBack{Direction::Back, nullptr}, kOnC{Direction::Nowhere, const_cast<char *>("C")},
@@ -369,8 +377,12 @@ const KeyCase kKeyCases[] = {
       {KS::Up, kUp}, {KS::Down, kUp, kForward}, {KS::Up, kUp}, {KS::Up, kSpace}},
      tokens({kAdvance, kStop, kAdvance, kStop}), "C+C-"},
     {{"RegainedWithTheKeyStillDownItsRepeatsPressNothing"},
-     {{KS::Down, kUp, kForward}, {KS::Lost}, {KS::RegainedAllDown}, {KS::Down, kUp, kForward},
+     {{KS::Down, kUp, kForward}, {KS::Lost}, {KS::RegainedWithDown, kUp}, {KS::Down, kUp, kForward},
       {KS::Up, kUp}},
+     tokens({kAdvance, kStop}), ""},
+    {{"AKeyThatWentDownElsewhereIsSpentUntilPressedAgain"},
+     {{KS::RegainedWithDown, kUp}, {KS::Down, kUp, kForward}, {KS::Up, kUp},
+      {KS::Down, kUp, kForward}, {KS::Up, kUp}},
      tokens({kAdvance, kStop}), ""},
     {{"RegainedAfterTheKeyCameUpElsewhereItsNextPressDrives"},
      {{KS::Down, kUp, kForward}, {KS::Lost}, {KS::RegainedAllUp}, {KS::Down, kUp, kForward},
@@ -395,10 +407,10 @@ TEST_P(KeyHolds, EveryMotionGetsItsStopAndTheStreamAlternates)
             keys_lost();
             break;
         case KS::RegainedAllUp:
-            keys_regained([](guint16) { return false; });
+            keys_regained(KeysDown{});
             break;
-        case KS::RegainedAllDown:
-            keys_regained([](guint16) { return true; });
+        case KS::RegainedWithDown:
+            keys_regained(only_down(step.code));
             break;
         }
     }

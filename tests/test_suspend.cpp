@@ -7,6 +7,7 @@
 #include <X11/keysym.h>
 #include <csignal>
 #include <memory>
+#include <thread>
 
 using namespace osprine_test;
 
@@ -114,4 +115,87 @@ INSTANTIATE_TEST_SUITE_P(
                       Suspension{"CtrlZWithAPad", SIGTSTP, Holder::Pad},
                       Suspension{"ReadFromTheTerminalInTheBackground", SIGTTIN, Holder::Key},
                       Suspension{"WrittenToTheTerminalInTheBackground", SIGTTOU, Holder::Pad}),
+    CaseName());
+
+namespace {
+
+// Input that the X server keeps for the program while it is stopped: a tap
+// made then, or a press still held as it goes on.
+struct KeptInput : NamedCase {
+    int signal_number;
+    Holder holder;
+    bool still_held;     // at SIGCONT, let go a second later
+    bool pressed_before; // held before the stop, let go while stopped
+};
+
+class StaleInput : public EndToEnd, public ::testing::WithParamInterface<KeptInput> {
+  protected:
+    void SetUp() override
+    {
+        ClientOptions options;
+        options.own_process_group = true;
+        start({program_under_test()}, kWindowDeadline, options);
+    }
+
+    void press_or_release(bool pressed)
+    {
+        if (GetParam().holder == Holder::Key) {
+            if (pressed)
+                x_.key_down(XK_Up);
+            else
+                x_.key_up(XK_Up);
+        } else if (pressed) {
+            x_.press(kA.x, kA.y);
+        } else {
+            x_.release();
+        }
+    }
+};
+
+} // namespace
+
+TEST_P(StaleInput, DrivesNothingAndTheNextPressDrives)
+{
+    const KeptInput &kept = GetParam();
+    Peer peer(address());
+    join(peer);
+    if (kept.holder == Holder::Key) {
+        x_.focus();
+        x_.move(390, 395); // off the pad, so that the keys reach the window itself
+        x_.auto_repeat(true);
+    }
+    std::string before;
+    if (kept.pressed_before) {
+        press_or_release(true);
+        ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size() + kAdvance.size(), 5s));
+        before = tap_bytes(kAdvance);
+    }
+    kill(client_->pid(), kept.signal_number);
+    ASSERT_TRUE(wait_until([&] { return is_stopped(client_->pid()); }, 5s)) << "did not stop";
+    if (!kept.pressed_before)
+        press_or_release(true);
+    if (!kept.still_held)
+        press_or_release(false);
+    std::this_thread::sleep_for(1500ms);
+    kill(client_->pid(), SIGCONT);
+    ASSERT_TRUE(wait_until([&] { return !is_stopped(client_->pid()); }, 5s));
+    std::this_thread::sleep_for(1s);
+    if (kept.still_held)
+        press_or_release(false);
+    x_.auto_repeat(false);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(stream(peer), before) << "input kept while stopped drove";
+    tap(peer, kA);
+    EXPECT_EQ(stream_after_last_tap(peer), before + tap_bytes(kAdvance) + tap_bytes(kLeft));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ending, StaleInput,
+    ::testing::Values(KeptInput{"ATapDuringCtrlZ", SIGTSTP, Holder::Pointer, false, false},
+                      KeptInput{"AKeyTapDuringCtrlZ", SIGTSTP, Holder::Key, false, false},
+                      KeptInput{"ATapDuringSigstop", SIGSTOP, Holder::Pointer, false, false},
+                      KeptInput{"APressHeldAcrossSigstop", SIGSTOP, Holder::Pointer, true, false},
+                      KeptInput{"AKeyHeldAcrossCtrlZ", SIGTSTP, Holder::Key, true, false},
+                      KeptInput{"AHoldLetGoDuringCtrlZ", SIGTSTP, Holder::Pointer, false, true},
+                      KeptInput{"AKeyHoldLetGoDuringCtrlZ", SIGTSTP, Holder::Key, false, true}),
     CaseName());
