@@ -345,3 +345,63 @@ TEST_F(Keyboard, ReturnInTheEntryJoinsAndTheNextArrowDrives)
     EXPECT_EQ(stream(peer), tap_bytes(kAdvance));
     expect_console(header(address()) + reply_line(kReply) + tap_lines(kAdvance));
 }
+
+namespace {
+
+// A key held while its repeats come to the window, without a press of its
+// own there that drives: it went down in another window, or in the entry,
+// or meant a digit before NumLock changed what its repeats mean.
+enum class HeldFrom { AnotherWindow, TheEntry, NumLockToggled };
+
+struct ForeignHold : NamedCase {
+    HeldFrom from;
+    KeySym key;
+};
+
+class KeyNotPressedHere : public Keyboard, public ::testing::WithParamInterface<ForeignHold> {};
+
+} // namespace
+
+TEST_P(KeyNotPressedHere, ItsRepeatsAndReleaseDriveNothing)
+{
+    const ForeignHold &hold = GetParam();
+    Peer peer(address());
+    join_and_leave_the_entry(peer);
+    x_.auto_repeat(true);
+    x_.move(390, 395);
+    switch (hold.from) {
+    case HeldFrom::AnotherWindow:
+        x_.focus_elsewhere();
+        x_.key_down(hold.key);
+        x_.focus();
+        break;
+    case HeldFrom::TheEntry:
+        x_.click(kEntryX, kBarY);
+        x_.key_down(hold.key);
+        x_.click(kC.x, kC.y);
+        x_.move(390, 395);
+        break;
+    case HeldFrom::NumLockToggled:
+        x_.key(XK_Num_Lock);
+        x_.key_down(hold.key);
+        x_.key(XK_Num_Lock);
+        break;
+    }
+    x_.watch_keys();
+    wait_for_repeats(5);
+    x_.key_up(hold.key);
+    x_.auto_repeat(false);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(stream(peer), "") << "a key that was not pressed here drove";
+    key_down(peer, XK_Up, kAdvance.size());
+    key_up(peer, XK_Up, kStop.size());
+    EXPECT_EQ(stream_after_last_tap(peer), tap_bytes(kAdvance) + tap_bytes(kLeft));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keyboard, KeyNotPressedHere,
+    ::testing::Values(ForeignHold{"PressedInAnotherWindow", HeldFrom::AnotherWindow, XK_Up},
+                      ForeignHold{"PressedInTheEntryThenCClicked", HeldFrom::TheEntry, XK_Up},
+                      ForeignHold{"AKeypadDigitWhoseRepeatsBecomeAnArrow", HeldFrom::NumLockToggled,
+                                  XK_KP_8}),
+    CaseName());
