@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
@@ -111,10 +112,14 @@ constexpr double kTakeOver = 1.7320508075688772; // tan 60°
 // 0..1.
 bool offset(const AxisReading *axis, double *way)
 {
-    if (axis == nullptr || axis->maximum - axis->minimum < 2)
+    if (axis == nullptr)
         return false;
-    const double centre = (axis->minimum + axis->maximum) / 2.0;
-    const double half = (axis->maximum - axis->minimum) / 2.0;
+    // In double: a device's range may be wider than int holds.
+    const double minimum = axis->minimum, maximum = axis->maximum;
+    if (maximum - minimum < 2)
+        return false;
+    const double centre = (minimum + maximum) / 2.0;
+    const double half = (maximum - minimum) / 2.0;
     const double from_centre = axis->value - centre;
     *way = std::fabs(from_centre) <= axis->flat ? 0 : from_centre / half;
     return true;
@@ -131,7 +136,7 @@ Direction farther(double x, double y, double threshold)
     return direction_of_push(0, y < 0 ? -1 : 1);
 }
 
-int sign(int value)
+int sign(long long value)
 {
     return (value > 0) - (value < 0);
 }
@@ -268,6 +273,12 @@ const AxisReading *stick_axis(const NodeView &node, unsigned code, Rest &rest, b
     return rest == Rest::Middle ? axis : nullptr;
 }
 
+// -value, but INT_MAX for INT_MIN, which int cannot negate.
+int negated(int value)
+{
+    return value == INT_MIN ? INT_MAX : -value;
+}
+
 int key(const NodeView &node, unsigned code)
 {
     return node.key(node.node, code) ? 1 : 0;
@@ -285,8 +296,9 @@ Direction pad_direction(const NodeView &node, PadState &pad, StickState &stick, 
                         Direction held, bool taken_up)
 {
     const PadControls &c = pad.controls;
-    int across = key(node, BTN_DPAD_RIGHT) - key(node, BTN_DPAD_LEFT);
-    int along = key(node, BTN_DPAD_DOWN) - key(node, BTN_DPAD_UP);
+    // Wider than int: a hat may report any value, its range's or not.
+    long long across = key(node, BTN_DPAD_RIGHT) - key(node, BTN_DPAD_LEFT);
+    long long along = key(node, BTN_DPAD_DOWN) - key(node, BTN_DPAD_UP);
     if (c.hat) {
         across += hat(node, ABS_HAT0X);
         along += hat(node, ABS_HAT0Y);
@@ -299,14 +311,14 @@ Direction pad_direction(const NodeView &node, PadState &pad, StickState &stick, 
         across += key(node, kArrowKeys[1]) - key(node, kArrowKeys[0]);
         along += key(node, kArrowKeys[3]) - key(node, kArrowKeys[2]);
     }
-    const Direction dpad = dpad_direction(dpad_armed, across, along, held);
+    const Direction dpad = dpad_direction(dpad_armed, sign(across), sign(along), held);
     AxisReading x{}, y{};
     const AxisReading *across_axis = stick_axis(node, c.stick_x, pad.x_rest, taken_up, &x);
     const AxisReading *along_axis = stick_axis(node, c.stick_y, pad.y_rest, taken_up, &y);
     // Only hid-wiimote puts sticks on hats (the Nunchuk's, the Classic
     // Controller's), and it reports up as positive, as the Wii does.
     if (along_axis != nullptr && c.stick_y == ABS_HAT0Y)
-        y = {-y.value, -y.maximum, -y.minimum, y.flat};
+        y = {negated(y.value), negated(y.maximum), negated(y.minimum), y.flat};
     const Direction pushed = stick_direction(stick, across_axis, along_axis);
     return dpad != Direction::Nowhere ? dpad : pushed;
 }

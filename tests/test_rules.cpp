@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <climits>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -132,7 +133,19 @@ INSTANTIATE_TEST_SUITE_P(
                   kXbox,
                   true,
                   {{0, 0}, {0, -30000}, {-30000, 0}, {0, 0}},
-                  {N, F, L, N}}),
+                  {N, F, L, N}},
+        // Ranges whose width or whose ends' sum int cannot hold (a HID
+        // report may declare them): found by tests/fuzz.
+        StickCase{{"TheWholeIntRange"},
+                  {0, INT_MIN, INT_MAX, 0},
+                  true,
+                  {{0, 0}, {INT_MAX, 0}, {0, 0}, {INT_MIN, 0}},
+                  {N, R, N, L}},
+        StickCase{{"UpToTheLargestInt"},
+                  {0, 1, INT_MAX, 0},
+                  true,
+                  {{1 << 30, 1 << 30}, {INT_MAX, 1 << 30}, {1 << 30, 1 << 30}, {1, 1 << 30}},
+                  {N, R, N, L}}),
     CaseName());
 
 // Held towards up-left, trembling as a hand does (+-40 of 32767): one
