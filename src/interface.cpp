@@ -251,6 +251,7 @@ GtkWidget *create_window1()
     entry_ip = shown(gtk_entry_new());
     gtk_box_pack_start(GTK_BOX(hbox4), entry_ip, TRUE, TRUE, 0);
     gtk_entry_set_invisible_char(GTK_ENTRY(entry_ip), 8226);
+    gtk_entry_set_max_length(GTK_ENTRY(entry_ip), kAddressMostCharacters);
     AtkObject *entry_accessible = gtk_widget_get_accessible(entry_ip);
     atk_object_set_name(entry_accessible, _("Device address"));
     // Empty until the link has a state: without one of its own, GTK+ 2's

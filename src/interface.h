@@ -52,4 +52,8 @@ WindowLayout window_layout(double scale, int area_width, int area_height);
 // The design's layout, at 96 dpi and 10-point text.
 constexpr WindowLayout kDesignLayout{400, 400, 120, 100, 66};
 
+// The most characters the address entry keeps: an address with blanks
+// around it fits; the rest of a pasted page is cut.
+constexpr gint kAddressMostCharacters = 64;
+
 #endif

@@ -35,9 +35,23 @@ void show_link(LinkIcon icon, gchar *text)
 // wraps, also inside words, at a width that fits any screen.
 constexpr gint kTooltipWidthChars = 60;
 
-// How much of a reply the window shows: enough to read, never so much that
-// the window's own words go off the screen.
-constexpr glong kShownReplyCharacters = 200;
+// How much of a reply or a typed address the window shows: enough to read,
+// never so much that the window's own words go off the screen, nor that a
+// tooltip or a screen reader must lay out or speak a whole pasted page.
+constexpr glong kShownCharacters = 200;
+
+// Text as the window shows it: escaped as on the console, and cut to what
+// the window shows. Takes shown.
+gchar *cut_for_the_window(gchar *shown)
+{
+    if (g_utf8_strlen(shown, -1) <= kShownCharacters)
+        return shown;
+    gchar *end = g_utf8_offset_to_pointer(shown, kShownCharacters - 1);
+    *end = '\0';
+    gchar *cut = g_strconcat(shown, "…", nullptr);
+    g_free(shown);
+    return cut;
+}
 
 // The reply as the console shows it, without its final line ending, and cut
 // to what the window shows.
@@ -47,14 +61,7 @@ gchar *reply_for_the_window(const char *reply)
     const size_t length = strlen(shown);
     if (length >= 1 && shown[length - 1] == '\n')
         shown[length - (length >= 2 && shown[length - 2] == '\r' ? 2 : 1)] = '\0';
-    if (g_utf8_strlen(shown, -1) > kShownReplyCharacters) {
-        gchar *end = g_utf8_offset_to_pointer(shown, kShownReplyCharacters - 1);
-        *end = '\0';
-        gchar *cut = g_strconcat(shown, "…", nullptr);
-        g_free(shown);
-        shown = cut;
-    }
-    return shown;
+    return cut_for_the_window(shown);
 }
 
 } // namespace
@@ -68,7 +75,7 @@ void link_view_attach(GtkWidget *window, GtkWidget *entry)
 void show_joining(const char *address)
 {
     g_free(link_address);
-    link_address = g_strdup(address);
+    link_address = cut_for_the_window(console_escaped(address, FALSE));
     show_link(LinkIcon::Joining, g_strdup_printf(_("Joining %s…"), link_address));
 }
 

@@ -2,8 +2,13 @@
 // good, lose a console line or put a byte on the wire that should not be there.
 #include "end_to_end.h"
 
+#include "interface.h"
+
 #include <X11/keysym.h>
+#include <cstdlib>
+#include <fstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace osprine_test;
@@ -46,7 +51,8 @@ TEST_P(NotAnAddress, FailsToConnectAndTheWindowStaysUsable)
     // Clicks given while JOIN waits are dropped.
     ASSERT_TRUE(client_->wait_for_output("Receive Message", 30s)) << client_->out();
     x_.click(kA.x, kA.y);
-    const std::string expected = header(text) + kFailedJoin + tap_lines(kAdvance);
+    const std::string kept = text.substr(0, kAddressMostCharacters);
+    const std::string expected = header(kept) + kFailedJoin + tap_lines(kAdvance);
     EXPECT_TRUE(client_->wait_for_output(expected, 30s));
     expect_console(expected);
 }
@@ -59,6 +65,37 @@ INSTANTIATE_TEST_SUITE_P(Faults, NotAnAddress,
                                            BadText{"Spaces", "   "},
                                            BadText{"TenThousandLetters", std::string(10000, 'a')}),
                          CaseName());
+
+// A mebibyte of one line pasted into the entry, and Enter with the pointer
+// resting there, under its tooltip: what the window shows of the refused
+// text stays short enough that a tap is answered at once.
+TEST_F(EndToEnd, APastedPageLeavesThePadAnswering)
+{
+    const std::string page(1 << 20, '7');
+    const std::string file = dir_.path() + "/page";
+    std::ofstream(file) << page;
+    // xclip holds the clipboard from a process of its own until it is taken.
+    ASSERT_EQ(std::system(("xclip -selection clipboard -i " + file).c_str()), 0);
+    x_.click(kEntryX, kBarY);
+    x_.key_down(XK_Control_L);
+    x_.key(XK_v);
+    x_.key_up(XK_Control_L);
+    // The paste comes in pieces, after the keys: Enter waits for it.
+    std::this_thread::sleep_for(3s);
+    x_.key(XK_Return);
+    ASSERT_TRUE(client_->wait_for_output("Receive Message", 30s)) << client_->out().substr(0, 300);
+    EXPECT_EQ(client_->out(), header(page.substr(0, kAddressMostCharacters)) + kFailedJoin);
+    // Long enough for the tooltip to show, and for a window busy with it to
+    // fall behind.
+    std::this_thread::sleep_for(1500ms);
+    const auto pressed = std::chrono::steady_clock::now();
+    x_.press(kA.x, kA.y);
+    ASSERT_TRUE(client_->wait_for_output(std::string(kAdvance), 5s));
+    EXPECT_LE(std::chrono::steady_clock::now() - pressed, 100ms) << "the tap waited";
+    x_.release();
+    expect_console(header(page.substr(0, kAddressMostCharacters)) + kFailedJoin +
+                   tap_lines(kAdvance));
+}
 
 TEST_F(EndToEnd, ShorthandAddressDialsNoMachine)
 {

@@ -230,6 +230,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "it is a reserved or broadcast address, not a device's"}),
     CaseName());
 
+// A pasted page of text that names no device: the entry keeps what an
+// address can need, and what the window shows of it (escaped, as on the
+// console) is cut as a long reply is.
+TEST(LinkState, APastedPageIsCutInTheEntryAndInWhatTheWindowShows)
+{
+    build_window();
+    show_and_lay_out();
+    const std::string page(1 << 20, '\x01');
+    EXPECT_EQ(join(page), header(repeated("\\001", kAddressMostCharacters)) + kFailedJoin);
+    const std::string shown_address = repeated("\\001", 49) + "\\00…";
+    expect_after_join(shown(), toolkit_icon_name(LinkIcon::Error),
+                      could_not(shown_address, "not an IPv4 address"), kTitle);
+}
+
 // Seen from a thread of the test while JOIN blocks the window's own: the
 // window already says what it is doing, and takes no input.
 TEST(LinkState, WhileJoiningTheWindowIsBusyAndTakesNoInput)
