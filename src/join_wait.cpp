@@ -69,5 +69,5 @@ void join_wait_drop_input_until_now()
     if (w.window == nullptr || gtk_widget_get_window(w.window) == nullptr)
         return;
     gdk_event_handler_set(on_event, nullptr, nullptr);
-    toolkit_drop_input_until_now(w.window);
+    toolkit_drop_input_until_now(w.window, true);
 }

@@ -26,7 +26,8 @@ void join_wait_ends();
 void join_wait_done();
 
 // The program goes on after a stop: what the display server kept for it
-// meanwhile is dropped as what came during JOIN's wait is.
+// meanwhile is dropped as what came during JOIN's wait is, but for the
+// pointer's releases, which the window's buttons must see.
 void join_wait_drop_input_until_now();
 
 #endif

@@ -47,6 +47,19 @@ bool is_wayland(GdkDisplay *display)
 guint32 dropped_until = 0;
 // Wayland: input is dropped until the marker, queued behind it, comes up.
 bool dropping_to_marker = false;
+// Whether the pointer's and touches' ends pass: what they did not press
+// they let go of nothing, and the toolkit's buttons and gestures, which saw
+// the press, would otherwise stay pressed and take the next press for none.
+bool ends_pass = false;
+
+bool is_end(const GdkEvent *event)
+{
+#if GTK_CHECK_VERSION(3, 0, 0)
+    if (event->type == GDK_TOUCH_END || event->type == GDK_TOUCH_CANCEL)
+        return true;
+#endif
+    return event->type == GDK_BUTTON_RELEASE;
+}
 
 } // namespace
 
@@ -526,11 +539,12 @@ bool toolkit_reports_minimised(GdkDisplay *display)
     return !is_wayland(display);
 }
 
-void toolkit_drop_input_until_now(GtkWidget *window)
+void toolkit_drop_input_until_now(GtkWidget *window, bool keep_ends)
 {
     GdkWindow *gdk_window = gtk_widget_get_window(window);
     if (gdk_window == nullptr)
         return;
+    ends_pass = keep_ends;
     GdkDisplay *display = gdk_window_get_display(gdk_window);
     if (!is_wayland(display)) {
         dropped_until = gdk_x11_get_server_time(gdk_window);
@@ -553,7 +567,7 @@ bool toolkit_input_dropped(const GdkEvent *event)
         dropping_to_marker = false;
         return true;
     }
-    if (!toolkit_is_input(event))
+    if (!toolkit_is_input(event) || (ends_pass && is_end(event)))
         return false;
     return dropping_to_marker || gdk_event_get_time(event) < dropped_until;
 }

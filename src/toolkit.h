@@ -82,8 +82,9 @@ bool toolkit_reports_minimised(GdkDisplay *display);
 
 // Input given until now is dropped: the events that have reached the
 // program or are still on their way to it. Returns at once; each event
-// passes through toolkit_input_dropped before the toolkit sees it.
-void toolkit_drop_input_until_now(GtkWidget *window);
+// passes through toolkit_input_dropped before the toolkit sees it. With
+// keep_ends, the pointer's releases and touches' ends pass all the same.
+void toolkit_drop_input_until_now(GtkWidget *window, bool keep_ends = false);
 bool toolkit_input_dropped(const GdkEvent *event);
 // Whether the event is a press of the pointer, a key or a touch, or a
 // pointer's release: what drives.
