@@ -190,7 +190,29 @@ void say_sent(Direction direction)
             announce(_(spoken.text));
 }
 
-const DriveFrontEnd kFrontEnd{show_held, gamepad_return, say_sent};
+// A button that saw the pointer's press and never its release stays down
+// for the toolkit, which would take the next press for none; made
+// insensitive for a moment, it forgets the press, without a signal.
+void forget_press(Direction direction)
+{
+    GtkWidget *button = pad_button(direction);
+    if (button == nullptr || !gtk_widget_is_sensitive(button))
+        return;
+    gtk_widget_set_sensitive(button, FALSE);
+    gtk_widget_set_sensitive(button, TRUE);
+}
+
+const DriveFrontEnd kFrontEnd{show_held, gamepad_return, say_sent, forget_press};
+
+// A pointer went away (unplugged, or the seat's last one gone), perhaps
+// with its button down: nothing will let go of the hold it made.
+void on_pointer_gone()
+{
+    const Direction held = drive_held();
+    drive_release(held, kByPointer);
+    if (held != Direction::Nowhere && drive_held() == Direction::Nowhere)
+        forget_press(held);
+}
 
 // Another client took the keyboard, or gave it back.
 void on_keyboard_taken(bool grabbed)
@@ -198,7 +220,7 @@ void on_keyboard_taken(bool grabbed)
     if (grabbed)
         keys_lost();
     else
-        keys_regained(keyboard_keys_down());
+        keys_regained(keyboard_keys_down(true));
 }
 
 // Addresses that name no single device: why each is refused.
@@ -223,6 +245,7 @@ void callbacks_attach(GtkWidget *window)
     join_wait_attach({window, entry_ip, button_join, table1, button5});
     drive_set_front_end(&kFrontEnd);
     keyboard_watch_grabs(window, on_keyboard_taken);
+    toolkit_watch_pointers_gone(gtk_widget_get_display(window), on_pointer_gone);
 }
 
 const char *refused_address(const char *text, in_addr *address)
@@ -441,7 +464,7 @@ gboolean on_window1_focus_out_event(GtkWidget * /*widget*/, GdkEventFocus * /*ev
 gboolean on_window1_focus_in_event(GtkWidget * /*widget*/, GdkEventFocus * /*event*/,
                                    gpointer /*user_data*/)
 {
-    keys_regained(keyboard_keys_down());
+    keys_regained(keyboard_keys_down(true));
     if (!toolkit_reports_minimised(gtk_widget_get_display(window1)))
         drive_show();
     return FALSE;
@@ -459,7 +482,7 @@ gboolean on_window1_window_state_event(GtkWidget * /*widget*/, GdkEventWindowSta
         keys_lost();
         drive_hide();
     } else {
-        keys_regained(keyboard_keys_down());
+        keys_regained(keyboard_keys_down(true));
         drive_show();
     }
     return FALSE;

@@ -24,7 +24,7 @@ Holder holder{Source::Pointer, 0};
 
 bool hidden = false, suspended = false, joining = false, catching_up = false;
 
-const DriveFrontEnd kNoFrontEnd{nullptr, nullptr, nullptr};
+const DriveFrontEnd kNoFrontEnd{nullptr, nullptr, nullptr, nullptr};
 const DriveFrontEnd *front = &kNoFrontEnd;
 
 bool same(const Holder &a, const Holder &b)
@@ -68,6 +68,16 @@ void let_go(bool touch_window)
         return;
     show(was, false);
     tell_sent(Direction::Nowhere);
+}
+
+// A mode lets go of what is held, whatever holds it.
+void cut()
+{
+    const Direction was = held;
+    const bool by_pointer = holder.source == Source::Pointer;
+    let_go(true);
+    if (was != Direction::Nowhere && by_pointer && front->pointer_cut != nullptr)
+        front->pointer_cut(was);
 }
 
 void gamepads_return()
@@ -142,7 +152,7 @@ Direction drive_held()
 void drive_hide()
 {
     hidden = true;
-    let_go(true);
+    cut();
 }
 
 void drive_show()
@@ -157,7 +167,7 @@ void drive_show()
 void drive_suspend()
 {
     suspended = true;
-    let_go(true);
+    cut();
     link_flush_now();
 }
 
@@ -184,7 +194,7 @@ bool drive_catching_up()
 void drive_join_begins()
 {
     joining = true;
-    let_go(true);
+    cut();
 }
 
 void drive_joined()

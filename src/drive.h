@@ -45,6 +45,10 @@ struct DriveFrontEnd {
     void (*gamepads_return)();
     // A motion towards direction went out, or the stop (Nowhere).
     void (*sent)(Direction direction);
+    // The pointer's hold of direction was cut (the window hidden, the
+    // program stopped, JOIN): the button it still holds forgets the press,
+    // so that the next one drives.
+    void (*pointer_cut)(Direction direction);
 };
 // Any member may be null; the front end lives as long as the program.
 void drive_set_front_end(const DriveFrontEnd *front_end);

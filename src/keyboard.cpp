@@ -73,6 +73,26 @@ GdkFilterReturn on_x_event(GdkXEvent *native, GdkEvent * /*event*/, gpointer /*d
     return GDK_FILTER_CONTINUE;
 }
 
+// Scans the queue without taking anything from it: clears in the KeysDown
+// at keys the key of each press that waits there.
+Bool note_pressed_key(Display * /*display*/, XEvent *event, XPointer keys)
+{
+    unsigned code = 256;
+    if (event->type == KeyPress)
+        code = event->xkey.keycode;
+#if GTK_CHECK_VERSION(3, 0, 0)
+    // Events still queued keep their data.
+    else if (event->type == GenericEvent && event->xcookie.extension == xi_opcode &&
+             event->xcookie.evtype == XI_KeyPress && event->xcookie.data != nullptr)
+        code =
+            static_cast<unsigned>(static_cast<const XIDeviceEvent *>(event->xcookie.data)->detail);
+#endif
+    if (code < 256)
+        reinterpret_cast<KeysDown *>(keys)->bits[code / 8] &=
+            static_cast<guint8>(~(1U << (code % 8)));
+    return False;
+}
+
 #endif
 
 } // namespace
@@ -97,14 +117,21 @@ void keyboard_watch_grabs(GtkWidget *window, void (*taken)(bool grabbed))
 #endif
 }
 
-KeysDown keyboard_keys_down()
+KeysDown keyboard_keys_down([[maybe_unused]] bool queued_presses_fresh)
 {
     KeysDown now{};
 #ifdef GDK_WINDOWING_X11
     static_assert(sizeof now.bits == 32, "XQueryKeymap gives 32 bytes");
     Display *display = x_display();
-    if (display != nullptr)
-        XQueryKeymap(display, reinterpret_cast<char *>(now.bits));
+    if (display == nullptr)
+        return now;
+    XQueryKeymap(display, reinterpret_cast<char *>(now.bits));
+    // The keymap is the server's as it answers, later than the events the
+    // program is reading: a key whose press waits in the queue went down
+    // after them, and that press is the window's own.
+    XEvent unused;
+    if (queued_presses_fresh)
+        XCheckIfEvent(display, &unused, note_pressed_key, reinterpret_cast<XPointer>(&now));
 #endif
     return now;
 }

@@ -76,14 +76,17 @@ void let_go_for_signal(bool suspending)
 constexpr guint kCatchUpMostMs = 500;
 guint catch_up_idle = 0, catch_up_timer = 0;
 
+void drop_source(guint *id)
+{
+    if (*id != 0)
+        g_source_remove(*id);
+    *id = 0;
+}
+
 void drop_catch_up()
 {
-    guint *const ids[] = {&catch_up_idle, &catch_up_timer};
-    for (guint *id : ids)
-        if (*id != 0) {
-            g_source_remove(*id);
-            *id = 0;
-        }
+    drop_source(&catch_up_idle);
+    drop_source(&catch_up_timer);
 }
 
 gboolean on_caught_up(gpointer data)
@@ -101,7 +104,7 @@ gboolean on_caught_up(gpointer data)
 // until then none is taken.
 void go_on()
 {
-    keys_regained(keyboard_keys_down());
+    keys_regained(keyboard_keys_down(false));
     drive_resume();
     join_wait_drop_input_until_now();
     drop_catch_up();

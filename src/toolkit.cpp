@@ -539,26 +539,47 @@ bool toolkit_reports_minimised(GdkDisplay *display)
     return !is_wayland(display);
 }
 
+#ifdef OSPRINE_WAYLAND
+namespace {
+
+// The compositor has answered the sync: what it sent before is queued in
+// the toolkit now, and the marker goes behind it.
+void on_synced(void *window, wl_callback *callback, uint32_t /*data*/)
+{
+    wl_callback_destroy(callback);
+    GdkEvent *marker = gdk_event_new(GDK_NOTHING);
+    marker->any.window = GDK_WINDOW(window);
+    marker->any.send_event = TRUE;
+    gdk_event_put(marker);
+    gdk_event_free(marker);
+}
+
+const wl_callback_listener kSynced = {on_synced};
+
+} // namespace
+#endif
+
 void toolkit_drop_input_until_now(GtkWidget *window, bool keep_ends)
 {
     GdkWindow *gdk_window = gtk_widget_get_window(window);
     if (gdk_window == nullptr)
         return;
     ends_pass = keep_ends;
-    GdkDisplay *display = gdk_window_get_display(gdk_window);
-    if (!is_wayland(display)) {
-        dropped_until = gdk_x11_get_server_time(gdk_window);
+    [[maybe_unused]] GdkDisplay *display = gdk_window_get_display(gdk_window);
+#ifdef OSPRINE_WAYLAND
+    if (is_wayland(display)) {
+        // Not a round trip, which would wait for ever where the toolkit's
+        // source has begun a read that it finishes only after this call
+        // (from a source of higher priority): everything is dropped until
+        // the sync's answer has put the marker behind what came before it.
+        wl_callback *synced = wl_display_sync(gdk_wayland_display_get_wl_display(display));
+        wl_callback_add_listener(synced, &kSynced, g_object_ref(gdk_window));
+        wl_display_flush(gdk_wayland_display_get_wl_display(display));
+        dropping_to_marker = true;
         return;
     }
-    // A round trip: whatever the compositor sent before it is queued now,
-    // and the marker goes behind it.
-    gdk_display_sync(display);
-    GdkEvent *marker = gdk_event_new(GDK_NOTHING);
-    marker->any.window = GDK_WINDOW(g_object_ref(gdk_window));
-    marker->any.send_event = TRUE;
-    gdk_event_put(marker);
-    gdk_event_free(marker);
-    dropping_to_marker = true;
+#endif
+    dropped_until = gdk_x11_get_server_time(gdk_window);
 }
 
 bool toolkit_input_dropped(const GdkEvent *event)
@@ -570,4 +591,43 @@ bool toolkit_input_dropped(const GdkEvent *event)
     if (!toolkit_is_input(event) || (ends_pass && is_end(event)))
         return false;
     return dropping_to_marker || gdk_event_get_time(event) < dropped_until;
+}
+
+#if GTK_CHECK_VERSION(3, 0, 0)
+namespace {
+
+void (*pointer_gone)() = nullptr;
+
+void on_device_removed(GdkDeviceManager * /*manager*/, GdkDevice *device, gpointer /*data*/)
+{
+    switch (gdk_device_get_source(device)) {
+    case GDK_SOURCE_MOUSE:
+    case GDK_SOURCE_PEN:
+    case GDK_SOURCE_TOUCHSCREEN:
+    case GDK_SOURCE_TOUCHPAD:
+    case GDK_SOURCE_TRACKPOINT:
+        pointer_gone();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+#endif
+
+void toolkit_watch_pointers_gone([[maybe_unused]] GdkDisplay *display,
+                                 [[maybe_unused]] void (*gone)())
+{
+#if GTK_CHECK_VERSION(3, 0, 0)
+    if (display == nullptr || pointer_gone != nullptr)
+        return;
+    pointer_gone = gone;
+    // GTK 3.24 tells of a Wayland seat's pointer going away only through
+    // the device manager, whose seat replacement stays silent.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    g_signal_connect(gdk_display_get_device_manager(display), "device-removed",
+                     G_CALLBACK(on_device_removed), nullptr);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+#endif
 }

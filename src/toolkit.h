@@ -86,6 +86,10 @@ bool toolkit_reports_minimised(GdkDisplay *display);
 // keep_ends, the pointer's releases and touches' ends pass all the same.
 void toolkit_drop_input_until_now(GtkWidget *window, bool keep_ends = false);
 bool toolkit_input_dropped(const GdkEvent *event);
+// Calls gone() when a pointer of the display goes away; the toolkit gives
+// no release for a button it held. GTK+ 2 cannot tell.
+void toolkit_watch_pointers_gone(GdkDisplay *display, void (*gone)());
+
 // Whether the event is a press of the pointer, a key or a touch, or a
 // pointer's release: what drives.
 bool toolkit_is_input(const GdkEvent *event);

@@ -165,7 +165,7 @@ class Core : public ::testing::Test {
 
     static constexpr DriveFrontEnd kRecorder{
         [](Direction, Source, bool held) { shown() += held ? "held " : "free "; },
-        [] { returns()++; }, nullptr};
+        [] { returns()++; }, nullptr, nullptr};
 
     int pair_[2] = {-1, -1};
     ConsoleCapture console_;
@@ -287,7 +287,7 @@ TEST_F(Core, TheWindowShowsAHoldAfterItsCommandIsOut)
             order += std::string(held ? "held after " : "free after ") +
                      std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0) + ";";
         },
-        nullptr, nullptr};
+        nullptr, nullptr, nullptr};
     drive_set_front_end(&kOrder);
     drive_press(F, kUpKey);
     drive_release(F, kUpKey);
@@ -299,10 +299,10 @@ TEST_F(Core, TheFrontEndIsToldOfEachCommand)
 {
     static std::string told;
     told.clear();
-    static constexpr DriveFrontEnd kTold{nullptr, nullptr, [](Direction direction) {
-                                             told += direction == Direction::Nowhere ? "stop "
-                                                                                     : "motion ";
-                                         }};
+    static constexpr DriveFrontEnd kTold{
+        nullptr, nullptr,
+        [](Direction direction) { told += direction == Direction::Nowhere ? "stop " : "motion "; },
+        nullptr};
     drive_set_front_end(&kTold);
     drive_press(F, kPointer);
     drive_press(F, kUpKey);

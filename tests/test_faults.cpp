@@ -91,7 +91,8 @@ TEST_F(EndToEnd, APastedPageLeavesThePadAnswering)
     const auto pressed = std::chrono::steady_clock::now();
     x_.press(kA.x, kA.y);
     ASSERT_TRUE(client_->wait_for_output(std::string(kAdvance), 5s));
-    EXPECT_LE(std::chrono::steady_clock::now() - pressed, 100ms) << "the tap waited";
+    EXPECT_LE(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(100))
+        << "the tap waited";
     x_.release();
     expect_console(header(page.substr(0, kAddressMostCharacters)) + kFailedJoin +
                    tap_lines(kAdvance));

@@ -1,8 +1,6 @@
 // The GTK 3 build on a Wayland compositor of its own, without X: keys come
-// from wtype's virtual keyboard, the focus moves by swaymsg, gamepads are
-// the stand-in's nodes. A pointer would need a virtual-pointer client, and
-// no Debian package ships that protocol's description: the pointer is
-// tested on X11.
+// from wtype's virtual keyboard, the pointer from osprine-virtual-pointer,
+// the focus moves by swaymsg, gamepads are the stand-in's nodes.
 #include "client.h"
 #include "expected.h"
 #include "harness.h"
@@ -87,6 +85,57 @@ class OnWayland : public ::testing::Test {
     }
 
     static std::string stream(const Peer &peer) { return peer.received().substr(kGreeting.size()); }
+
+    // A pointer of its own on the window's spot, where the window lies now
+    // (its size follows the text's, as the design's 400 by 400 does);
+    // press() and release() its button, and it goes away when it ends.
+    class Pointer {
+      public:
+        Pointer(pid_t window, Spot spot)
+        {
+            const std::string rect = output_of(
+                "swaymsg -t get_tree | python3 -c 'import json,sys\n"
+                "def walk(n):\n"
+                " if n.get(\"pid\") == " +
+                std::to_string(window) +
+                ":\n"
+                "  r = n[\"rect\"]; print(r[\"x\"], r[\"y\"], r[\"width\"], r[\"height\"])\n"
+                " for c in n.get(\"nodes\", []) + n.get(\"floating_nodes\", []): walk(c)\n"
+                "walk(json.load(sys.stdin))'");
+            int x = 0, y = 0, width = 0, height = 0;
+            EXPECT_EQ(sscanf(rect.c_str(), "%d %d %d %d", &x, &y, &width, &height), 4) << rect;
+            const std::string command = std::string(OSPRINE_VIRTUAL_POINTER) + " " +
+                                        std::to_string(x + spot.x * width / 400) + " " +
+                                        std::to_string(y + spot.y * height / 400) + " 1280 1024";
+            pipe_ = popen(command.c_str(), "w");
+            EXPECT_NE(pipe_, nullptr);
+            // The window takes the new pointer up, and it moves.
+            std::this_thread::sleep_for(600ms);
+        }
+        ~Pointer() { gone(); }
+        Pointer(const Pointer &) = delete;
+        Pointer &operator=(const Pointer &) = delete;
+
+        void press() { say("press\n"); }
+        void release() { say("release\n"); }
+        // Unplugged, its button down if it is.
+        void gone()
+        {
+            if (pipe_ != nullptr)
+                pclose(pipe_);
+            pipe_ = nullptr;
+        }
+
+      private:
+        void say(const char *line)
+        {
+            if (pipe_ == nullptr)
+                return;
+            fputs(line, pipe_);
+            fflush(pipe_);
+        }
+        FILE *pipe_ = nullptr;
+    };
 
     void expect_console(const std::string &expected) const
     {
@@ -220,4 +269,47 @@ TEST_F(OnWayland, LosingTheCompositorWhileAKeyHoldsStopsTheDevice)
     // Whichever of reading, flushing and dispatching found it first.
     EXPECT_NE(client_->err().find("display: Broken pipe"), std::string::npos) << client_->err();
     expect_console(header(address()) + reply_line(kReply) + tap_lines(kAdvance));
+}
+
+// A pointer that goes away with its button down (unplugged, the seat's
+// last): the toolkit gives no release, and the hold it made lets go at once.
+// The next press, of another pointer, drives.
+TEST_F(OnWayland, APointerThatGoesAwayHoldingLetsGo)
+{
+    Peer peer(address());
+    join(peer);
+    {
+        Pointer mouse(client_->pid(), kA);
+        mouse.press();
+        ASSERT_TRUE(peer.wait_for_bytes(kGreeting.size() + kAdvance.size(), 5s)) << stream(peer);
+        mouse.gone();
+        EXPECT_TRUE(peer.wait_for_bytes(kGreeting.size() + tap_bytes(kAdvance).size(), 1s))
+            << "the hold outlived its pointer: " << stream(peer);
+    }
+    Pointer another(client_->pid(), kA);
+    another.press();
+    std::this_thread::sleep_for(300ms);
+    another.release();
+    EXPECT_TRUE(peer.wait_for_bytes(kGreeting.size() + 2 * tap_bytes(kAdvance).size(), 5s));
+    EXPECT_EQ(stream(peer), tap_bytes(kAdvance) + tap_bytes(kAdvance));
+}
+
+// A key tapped while the program is stopped (Ctrl-Z) is kept by the
+// compositor and read once it goes on: it drives nothing. The next one does.
+TEST_F(OnWayland, AKeyTappedWhileStoppedDrivesNothing)
+{
+    Peer peer(address());
+    join(peer);
+    kill(client_->pid(), SIGTSTP);
+    ASSERT_TRUE(wait_until([&] { return is_stopped(client_->pid()); }, 5s)) << "did not stop";
+    wtype("-P Up -s 200 -p Up");
+    std::this_thread::sleep_for(1s);
+    kill(client_->pid(), SIGCONT);
+    ASSERT_TRUE(wait_until([&] { return !is_stopped(client_->pid()); }, 5s));
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(stream(peer), "") << "the key tapped while stopped drove";
+    std::thread held = hold("Up", 300);
+    held.join();
+    EXPECT_TRUE(peer.wait_for_bytes(kGreeting.size() + tap_bytes(kAdvance).size(), 5s));
+    EXPECT_EQ(stream(peer), tap_bytes(kAdvance));
 }
