@@ -220,7 +220,7 @@ void on_keyboard_taken(bool grabbed)
     if (grabbed)
         keys_lost();
     else
-        keys_regained(keyboard_keys_down(true));
+        keys_regained(keyboard_keys_down());
 }
 
 // Addresses that name no single device: why each is refused.
@@ -464,7 +464,7 @@ gboolean on_window1_focus_out_event(GtkWidget * /*widget*/, GdkEventFocus * /*ev
 gboolean on_window1_focus_in_event(GtkWidget * /*widget*/, GdkEventFocus * /*event*/,
                                    gpointer /*user_data*/)
 {
-    keys_regained(keyboard_keys_down(true));
+    keys_regained(keyboard_keys_down());
     if (!toolkit_reports_minimised(gtk_widget_get_display(window1)))
         drive_show();
     return FALSE;
@@ -482,7 +482,7 @@ gboolean on_window1_window_state_event(GtkWidget * /*widget*/, GdkEventWindowSta
         keys_lost();
         drive_hide();
     } else {
-        keys_regained(keyboard_keys_down(true));
+        keys_regained(keyboard_keys_down());
         drive_show();
     }
     return FALSE;

@@ -1,5 +1,7 @@
 #include "keyboard.h"
 
+#include "toolkit.h"
+
 #ifdef GDK_WINDOWING_X11
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
@@ -73,23 +75,30 @@ GdkFilterReturn on_x_event(GdkXEvent *native, GdkEvent * /*event*/, gpointer /*d
     return GDK_FILTER_CONTINUE;
 }
 
-// Scans the queue without taking anything from it: clears in the KeysDown
-// at keys the key of each press that waits there.
-Bool note_pressed_key(Display * /*display*/, XEvent *event, XPointer keys)
+// What the queue's scan clears keys in.
+KeysDown *scanned = nullptr;
+
+// Scans the queue without taking anything from it: clears in scanned the
+// key of each press that waits there, but for presses the window will drop
+// (given while the program was stopped).
+Bool note_pressed_key(Display * /*display*/, XEvent *event, XPointer /*arg*/)
 {
     unsigned code = 256;
-    if (event->type == KeyPress)
+    Time time = 0;
+    if (event->type == KeyPress) {
         code = event->xkey.keycode;
+        time = event->xkey.time;
 #if GTK_CHECK_VERSION(3, 0, 0)
-    // Events still queued keep their data.
-    else if (event->type == GenericEvent && event->xcookie.extension == xi_opcode &&
-             event->xcookie.evtype == XI_KeyPress && event->xcookie.data != nullptr)
-        code =
-            static_cast<unsigned>(static_cast<const XIDeviceEvent *>(event->xcookie.data)->detail);
+        // Events still queued keep their data.
+    } else if (event->type == GenericEvent && event->xcookie.extension == xi_opcode &&
+               event->xcookie.evtype == XI_KeyPress && event->xcookie.data != nullptr) {
+        const auto *key = static_cast<const XIDeviceEvent *>(event->xcookie.data);
+        code = static_cast<unsigned>(key->detail);
+        time = key->time;
 #endif
-    if (code < 256)
-        reinterpret_cast<KeysDown *>(keys)->bits[code / 8] &=
-            static_cast<guint8>(~(1U << (code % 8)));
+    }
+    if (code < 256 && time >= toolkit_input_dropped_before())
+        scanned->bits[code / 8] &= static_cast<guint8>(~(1U << (code % 8)));
     return False;
 }
 
@@ -117,7 +126,7 @@ void keyboard_watch_grabs(GtkWidget *window, void (*taken)(bool grabbed))
 #endif
 }
 
-KeysDown keyboard_keys_down([[maybe_unused]] bool queued_presses_fresh)
+KeysDown keyboard_keys_down()
 {
     KeysDown now{};
 #ifdef GDK_WINDOWING_X11
@@ -130,8 +139,9 @@ KeysDown keyboard_keys_down([[maybe_unused]] bool queued_presses_fresh)
     // program is reading: a key whose press waits in the queue went down
     // after them, and that press is the window's own.
     XEvent unused;
-    if (queued_presses_fresh)
-        XCheckIfEvent(display, &unused, note_pressed_key, reinterpret_cast<XPointer>(&now));
+    scanned = &now;
+    XCheckIfEvent(display, &unused, note_pressed_key, nullptr);
+    scanned = nullptr;
 #endif
     return now;
 }

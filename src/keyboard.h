@@ -16,9 +16,8 @@ void keyboard_watch_grabs(GtkWidget *window, void (*taken)(bool grabbed));
 
 // The keys down now; none where the server cannot say (Wayland, where a
 // key held as the window gets the focus sends no repeats to it either).
-// With queued_presses_fresh, a key whose press is still on its way to the
-// window is not down yet: that press is the window's own. Without (the
-// program goes on after a stop), such presses are old and will be dropped.
-KeysDown keyboard_keys_down(bool queued_presses_fresh);
+// A key whose press is still on its way to the window is not down yet: that
+// press is the window's own, unless it is one the window will drop.
+KeysDown keyboard_keys_down();
 
 #endif

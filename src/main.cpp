@@ -104,9 +104,9 @@ gboolean on_caught_up(gpointer data)
 // until then none is taken.
 void go_on()
 {
-    keys_regained(keyboard_keys_down(false));
-    drive_resume();
     join_wait_drop_input_until_now();
+    keys_regained(keyboard_keys_down());
+    drive_resume();
     drop_catch_up();
     catch_up_idle = g_idle_add_full(G_PRIORITY_LOW, on_caught_up, &catch_up_idle, nullptr);
     catch_up_timer = g_timeout_add(kCatchUpMostMs, on_caught_up, &catch_up_timer);

@@ -582,6 +582,11 @@ void toolkit_drop_input_until_now(GtkWidget *window, bool keep_ends)
     dropped_until = gdk_x11_get_server_time(gdk_window);
 }
 
+guint32 toolkit_input_dropped_before()
+{
+    return dropped_until;
+}
+
 bool toolkit_input_dropped(const GdkEvent *event)
 {
     if (dropping_to_marker && event->type == GDK_NOTHING && event->any.send_event) {

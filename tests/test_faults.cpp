@@ -74,14 +74,22 @@ TEST_F(EndToEnd, APastedPageLeavesThePadAnswering)
     const std::string page(1 << 20, '7');
     const std::string file = dir_.path() + "/page";
     std::ofstream(file) << page;
-    // xclip holds the clipboard from a process of its own until it is taken.
-    ASSERT_EQ(std::system(("xclip -selection clipboard -i " + file).c_str()), 0);
+    // xclip holds the clipboard until it has handed it over once; the paste
+    // comes in pieces, after the keys, and Enter waits for it.
+    std::thread clipboard([&file] {
+        const std::string command =
+            "timeout 30 xclip -quiet -loops 1 -selection clipboard -i " + file + " >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) {
+            // Not handed over: the entry stays empty, and the test says so.
+        }
+    });
+    std::this_thread::sleep_for(500ms);
     x_.click(kEntryX, kBarY);
     x_.key_down(XK_Control_L);
     x_.key(XK_v);
     x_.key_up(XK_Control_L);
-    // The paste comes in pieces, after the keys: Enter waits for it.
-    std::this_thread::sleep_for(3s);
+    clipboard.join();
+    std::this_thread::sleep_for(500ms);
     x_.key(XK_Return);
     ASSERT_TRUE(client_->wait_for_output("Receive Message", 30s)) << client_->out().substr(0, 300);
     EXPECT_EQ(client_->out(), header(page.substr(0, kAddressMostCharacters)) + kFailedJoin);

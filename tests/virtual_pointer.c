@@ -20,18 +20,14 @@ static const struct wl_interface *no_types[8];
 static const struct wl_interface *create_types[] = {&wl_seat_interface, &pointer_interface};
 
 static const struct wl_message pointer_requests[] = {
-    {"motion", "uff", no_types},
-    {"motion_absolute", "uuuuu", no_types},
-    {"button", "uuu", no_types},
-    {"axis", "uuf", no_types},
-    {"frame", "", no_types},
-    {"axis_source", "u", no_types},
-    {"axis_stop", "uu", no_types},
-    {"axis_discrete", "uufi", no_types},
+    {"motion", "uff", no_types},   {"motion_absolute", "uuuuu", no_types},
+    {"button", "uuu", no_types},   {"axis", "uuf", no_types},
+    {"frame", "", no_types},       {"axis_source", "u", no_types},
+    {"axis_stop", "uu", no_types}, {"axis_discrete", "uufi", no_types},
     {"destroy", "", no_types},
 };
-static const struct wl_interface pointer_interface = {
-    "zwlr_virtual_pointer_v1", 2, 9, pointer_requests, 0, NULL};
+static const struct wl_interface pointer_interface = {"zwlr_virtual_pointer_v1", 2, 9,
+                                                      pointer_requests,          0, NULL};
 
 static const struct wl_message manager_requests[] = {
     {"create_virtual_pointer", "?on", create_types},
