@@ -36,7 +36,7 @@ Priority: optional
 Maintainer: $contact
 Build-Depends: debhelper-compat (= 13), cmake, pkg-config, gettext, libevdev-dev,
  $toolkit,
- libgtest-dev, libxtst-dev, xvfb, xfonts-base, python3, tmux, gtk-update-icon-cache,
+ libgtest-dev, librapidcheck-dev, libxtst-dev, xvfb, xfonts-base, python3, tmux, gtk-update-icon-cache,
  desktop-file-utils, locales
 Standards-Version: 4.6.2
 Rules-Requires-Root: no
