@@ -207,7 +207,7 @@ Op down(guint16 code, Direction button)
 {
     return {Act::KeyDown, code, button};
 }
-Op down(guint16 code, OnC)
+Op down(guint16 code, OnC /*button*/)
 {
     Op op{Act::KeyDown, code};
     op.on_c = true;
@@ -1012,9 +1012,9 @@ class Rig {
         std::string expected;
         for (const std::string &token : model_.stream)
             expected += token + "\n";
-        const std::string printed = console_.take();
-        if (printed != expected)
-            why += "the console printed\n" + printed + "where the model prints\n" + expected;
+        const std::string console = console_.take();
+        if (console != expected)
+            why += "the console printed\n" + console + "where the model prints\n" + expected;
         return why;
     }
 
@@ -1118,7 +1118,7 @@ class Rig {
     }
 
     // gamepad.cpp's own steps, on the pad rules of gamepad.h.
-    void hold(RigPad &pad, Direction wanted)
+    static void hold(RigPad &pad, Direction wanted)
     {
         if (wanted == pad.held)
             return;
@@ -1131,7 +1131,7 @@ class Rig {
             drive_press(wanted, by);
     }
 
-    void follow(RigPad &pad)
+    static void follow(RigPad &pad)
     {
         const NodeView view{rig_pad_has, rig_pad_axis, rig_pad_key, &pad};
         const Direction wanted = pad_direction(view, pad.state, pad.stick_state, pad.dpad_armed,
