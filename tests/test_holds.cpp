@@ -177,6 +177,7 @@ enum class Act {
     Show,
     Suspend,
     Resume,
+    CaughtUp,
     JoinBegins,
     Joined,
     DeviceStalls,
@@ -288,6 +289,10 @@ Op resume()
 {
     return {Act::Resume};
 }
+Op caught_up()
+{
+    return {Act::CaughtUp};
+}
 Op join_begins()
 {
     return {Act::JoinBegins};
@@ -372,6 +377,8 @@ std::ostream &operator<<(std::ostream &os, const Op &op)
         return os << "suspend()";
     case Act::Resume:
         return os << "resume()";
+    case Act::CaughtUp:
+        return os << "caught_up()";
     case Act::JoinBegins:
         return os << "join_begins()";
     case Act::Joined:
@@ -449,6 +456,9 @@ struct Model {
     std::vector<Direction> told;
     std::string buttons;
     bool hidden = false, suspended = false, joining = false, ended = false;
+    // From going on after a stop until the window has read what was kept
+    // for it meanwhile: an assistive technology's actions are stale.
+    bool catching_up = false;
     std::vector<KeyModel> keys;
     Direction pointer = N; // the pad button under the pressed pointer
     PadModel pads[kSlots];
@@ -624,12 +634,18 @@ struct Model {
                 key_lets_go(k);
             return;
         case Act::KeysRegained:
-            for (int i = 0; i < kKeyCount; i++)
-                if ((op.still_down & (1U << i)) == 0)
-                    if (KeyModel *k = key(kKeys[i].code)) {
-                        key_lets_go(*k);
-                        forget_key(kKeys[i].code);
-                    }
+            // Keys that came up elsewhere are forgotten; keys that went
+            // down elsewhere hold nothing until pressed again here.
+            for (int i = 0; i < kKeyCount; i++) {
+                KeyModel *k = key(kKeys[i].code);
+                const bool is_down = (op.still_down & (1U << i)) != 0;
+                if (k != nullptr && !is_down) {
+                    key_lets_go(*k);
+                    forget_key(kKeys[i].code);
+                } else if (k == nullptr && is_down) {
+                    keys.push_back({kKeys[i].code, N, false, false});
+                }
+            }
             return;
         case Act::PointerPress:
             pointer = op.direction;
@@ -640,7 +656,8 @@ struct Model {
             pointer = N;
             return;
         case Act::AccessPress:
-            press(op.direction, kByPointer);
+            if (!catching_up)
+                press(op.direction, kByPointer);
             return;
         case Act::AccessRelease:
             release(op.direction, kByPointer);
@@ -694,8 +711,12 @@ struct Model {
             if (!suspended)
                 return;
             suspended = false;
+            catching_up = true;
             if (!hidden)
                 pads_return();
+            return;
+        case Act::CaughtUp:
+            catching_up = false;
             return;
         case Act::JoinBegins:
             joining = true;
@@ -767,14 +788,13 @@ gint64 test_clock()
     return clock_us;
 }
 
-unsigned still_down_now = 0;
-
-bool is_still_down(guint16 code)
+KeysDown keys_down_of(unsigned still_down)
 {
+    KeysDown now{};
     for (int i = 0; i < kKeyCount; i++)
-        if (kKeys[i].code == code)
-            return (still_down_now & (1U << i)) != 0;
-    return false;
+        if ((still_down & (1U << i)) != 0)
+            now.bits[kKeys[i].code / 8] |= 1U << (kKeys[i].code % 8);
+    return now;
 }
 
 // A pad as gamepad.cpp keeps one, reading a node of its kind held in memory.
@@ -921,10 +941,11 @@ class Rig {
         keys_set_button_action([](gpointer, bool) {});
         drive_joined();
         drive_resume();
+        drive_caught_up();
         drive_show();
         drive_end();
         keys_lost();
-        keys_regained([](guint16) { return false; });
+        keys_regained(KeysDown{});
         keys_set_button_action(nullptr);
         link_set_clock(nullptr);
         close(pair_[0]);
@@ -1038,8 +1059,7 @@ class Rig {
             keys_lost();
             break;
         case Act::KeysRegained:
-            still_down_now = op.still_down;
-            keys_regained(is_still_down);
+            keys_regained(keys_down_of(op.still_down));
             break;
         case Act::PointerPress:
             pointer_ = op.direction;
@@ -1050,7 +1070,10 @@ class Rig {
             pointer_ = N;
             break;
         case Act::AccessPress:
-            drive_press(op.direction, {Source::Pointer, 0});
+            // An action without an event, as the window takes one: none
+            // while it catches up after a stop.
+            if (!drive_catching_up())
+                drive_press(op.direction, {Source::Pointer, 0});
             break;
         case Act::AccessRelease:
             drive_release(op.direction, {Source::Pointer, 0});
@@ -1078,6 +1101,9 @@ class Rig {
             break;
         case Act::Resume:
             drive_resume();
+            break;
+        case Act::CaughtUp:
+            drive_caught_up();
             break;
         case Act::JoinBegins:
             joining_ = true;
@@ -1354,7 +1380,7 @@ Op any_op(const Model &m)
             return time_passes(*rc::gen::element(100, 1000, 2100));
         }
     }
-    int pick = *rc::gen::inRange(0, 105);
+    int pick = *rc::gen::inRange(0, 107);
     const auto within = [&pick](int weight) {
         pick -= weight;
         return pick < 0;
@@ -1407,6 +1433,8 @@ Op any_op(const Model &m)
         return suspend();
     if (within(2))
         return resume();
+    if (within(2))
+        return caught_up();
     if (within(2))
         return join_begins();
     if (within(3))
@@ -1468,6 +1496,14 @@ const HoldCase kHoldCases[] = {
     // press drives.
     {{"AKeyThatCameUpElsewhereDrivesOnItsNextPress"},
      {down(kUpKey), lost(), regained({}), down(kUpKey)}},
+    // Back, a key that went down elsewhere presses nothing until it has
+    // come up and gone down again here.
+    {{"AKeyThatWentDownElsewhereIsSpentUntilPressedAgain"},
+     {lost(), regained({kLeftKey}), down(kLeftKey), up(kLeftKey), down(kLeftKey)}},
+    // Going on after a stop, an assistive technology's actions kept
+    // meanwhile are stale until the window has caught up.
+    {{"AnAccessibleActionKeptWhileStoppedDrivesNothing"},
+     {suspend(), resume(), access_press(F), caught_up(), access_press(B)}},
     // A pad pushed while hidden drives only once it has been let go after
     // the window is back.
     {{"APadHeldWhileHiddenDrivesOnceLetGoAfterShown"},
