@@ -899,9 +899,15 @@ class ConsoleCapture {
     int saved_ = -1, file_ = -1;
 };
 
-void pump()
+// Runs what the main loop has ready, as the program would between events;
+// false when it is never done (a source that is always ready: the program
+// would spin).
+bool pump()
 {
-    while (g_main_context_iteration(nullptr, FALSE)) {}
+    for (int i = 0; i < 10000; i++)
+        if (!g_main_context_iteration(nullptr, FALSE))
+            return true;
+    return false;
 }
 
 const std::string kStallReason =
@@ -1140,7 +1146,8 @@ class Rig {
             drive_end();
             break;
         }
-        pump();
+        if (!pump() && problem_.empty())
+            problem_ = "the main loop never went idle";
     }
 
     // gamepad.cpp's own steps, on the pad rules of gamepad.h.
@@ -1234,7 +1241,8 @@ class Rig {
     void drain()
     {
         for (;;) {
-            pump();
+            if (!pump() && problem_.empty())
+                problem_ = "the main loop never went idle";
             char buf[65536];
             const ssize_t n = read(pair_[1], buf, sizeof buf);
             if (n <= 0)
