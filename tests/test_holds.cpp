@@ -1340,7 +1340,7 @@ class Rig {
 // What the window shows and hears, and its pads' return.
 const DriveFrontEnd Rig::kFrontEnd{
     [](Direction d, Source, bool held) { active->shown_[static_cast<int>(d)] = held; },
-    [] { active->pads_return(); }, [](Direction d) { active->told_.push_back(d); }};
+    [] { active->pads_return(); }, [](Direction d) { active->told_.push_back(d); }, nullptr};
 
 // RapidCheck's step: the model's rule and the program's run, compared.
 class Step : public rc::state::Command<Model, Rig> {
