@@ -88,6 +88,24 @@ TEST(AccessibleActions, PressReleaseAndClickDriveAsThePointerDoes)
             << gtk_widget_get_name(*step.button) << " " << step.action;
 }
 
+// An action asked for while the program was stopped comes without an
+// event's time: it is carried out once the program goes on, and drives
+// nothing until the window has caught up with what was kept meanwhile.
+TEST(AccessibleActions, ActionsKeptWhileStoppedDriveNothing)
+{
+    build_window();
+    gtk_widget_show(window1);
+    ASSERT_TRUE(pump_until([] { return gtk_widget_get_mapped(window1); }));
+    drive_suspend();
+    drive_resume();
+    EXPECT_EQ(act(button2, "press"), "");
+    EXPECT_EQ(act(button2, "release"), "");
+    EXPECT_EQ(act(button6, "click"), "");
+    drive_caught_up();
+    EXPECT_EQ(act(button2, "press"), std::string(kAdvance) + "\n");
+    EXPECT_EQ(act(button2, "release"), std::string(kStop) + "\n");
+}
+
 TEST(AccessibleActions, PressOrClickOnJoinJoinsOnce)
 {
     build_window();

@@ -313,3 +313,23 @@ TEST_F(OnWayland, AKeyTappedWhileStoppedDrivesNothing)
     EXPECT_TRUE(peer.wait_for_bytes(kGreeting.size() + tap_bytes(kAdvance).size(), 5s));
     EXPECT_EQ(stream(peer), tap_bytes(kAdvance));
 }
+
+// A key held down in another window as this one gets the focus: the
+// compositor lists it as down, and neither it nor its release drives here.
+TEST_F(OnWayland, AKeyPressedInAnotherWindowDrivesNothingHere)
+{
+    Peer peer(address());
+    join(peer);
+    Client other({program_under_test()}, dir_);
+    ASSERT_TRUE(wait_until([&] { return has_window(other.pid()); }, kWindowDeadline));
+    focus(other.pid());
+    std::thread held = hold("Up", 2500);
+    std::this_thread::sleep_for(1s);
+    focus(client_->pid());
+    held.join();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(stream(peer), "") << "a key pressed elsewhere drove";
+    hold("Up", 300).join();
+    EXPECT_TRUE(peer.wait_for_bytes(kGreeting.size() + tap_bytes(kAdvance).size(), 5s));
+    EXPECT_EQ(stream(peer), tap_bytes(kAdvance));
+}
