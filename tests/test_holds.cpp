@@ -6,8 +6,9 @@
 // use; after every step the device's bytes, drive's hold, what the window
 // shows and hears and the buttons are compared with a model of the rules
 // that drive.h, keys.h and gamepad.h state. RapidCheck shrinks a failing
-// sequence and prints its seed; sequences that once failed stay below as a
-// table, each printed as RapidCheck shows it.
+// sequence and prints its seed. The finer rules stay below as a table, each
+// the shortest sequence that shows it, most of them as RapidCheck shrank a
+// failure to them, and written as it prints a sequence.
 #include "console.h"
 #include "drive.h"
 #include "gamepad.h"
@@ -1512,6 +1513,16 @@ const HoldCase kHoldCases[] = {
     // meanwhile are stale until the window has caught up.
     {{"AnAccessibleActionKeptWhileStoppedDrivesNothing"},
      {suspend(), resume(), access_press(F), caught_up(), access_press(B)}},
+    // Of two holders of one direction the newest holds it: the older
+    // letting go sends nothing.
+    {{"OfTwoHoldersOfADirectionTheNewestHoldsIt"},
+     {down(kUpKey), pointer_press(F), lost()}},
+    // Hidden, gamepads drive nothing, not even a pad plugged in meanwhile.
+    {{"GamepadsDriveNothingWhileHidden"},
+     {hide(), plug(1, Pad::Xbox360, L, N), stick(1, L)}},
+    // A pad plugged in with its D-pad held drives once it has been let go.
+    {{"APadPluggedInHeldDrivesOnceLetGo"},
+     {plug(0, Pad::Xbox360, F, R), dpad(0, N), dpad(0, F)}},
     // A pad pushed while hidden drives only once it has been let go after
     // the window is back.
     {{"APadHeldWhileHiddenDrivesOnceLetGoAfterShown"},
@@ -1523,6 +1534,16 @@ const HoldCase kHoldCases[] = {
     // A pad pushed during JOIN's wait drives once the wait is over.
     {{"APadPushedDuringJoinsWaitDrivesAfterIt"},
      {plug(0, Pad::JoyCon), join_begins(), dpad(0, L), joined()}},
+    // A device that takes nothing for a second while a motion waits keeps
+    // its link.
+    {{"ASecondsStallKeepsTheLink"},
+     {device_stalls(), pointer_press(F), down(kLeftKey), down(kRightKey), down(kReturn, F),
+      down(kDownKey), down(kUpKey), lost(), time_passes(1000)}},
+    // A device that takes nothing while motions wait: the link goes after
+    // two seconds.
+    {{"TakingNothingForTwoSecondsLosesTheLink"},
+     {device_stalls(), plug(0, Pad::Xbox360, N, B), stick(0, L), down(kUpKey), down(kRightKey),
+      pointer_press(L), stick(0, R), down(kDownKey), down(kLeftKey), time_passes(2100)}},
     // A device that stalls with a hold waiting: the link goes after two
     // seconds, and what the device reads then ends cut or moving.
     {{"AStalledDeviceLosesTheLinkAfterTwoSeconds"},
