@@ -168,6 +168,7 @@ enum class Act {
     KeysRegained,
     PointerPress,
     PointerRelease,
+    PointerGone,
     AccessPress,
     AccessRelease,
     PadPlug,
@@ -239,6 +240,10 @@ Op pointer_press(Direction d)
 Op pointer_release()
 {
     return {Act::PointerRelease};
+}
+Op pointer_gone()
+{
+    return {Act::PointerGone};
 }
 Op access_press(Direction d)
 {
@@ -357,6 +362,8 @@ std::ostream &operator<<(std::ostream &os, const Op &op)
         return os << "pointer_press(" << name_of(op.direction) << ")";
     case Act::PointerRelease:
         return os << "pointer_release()";
+    case Act::PointerGone:
+        return os << "pointer_gone()";
     case Act::AccessPress:
         return os << "access_press(" << name_of(op.direction) << ")";
     case Act::AccessRelease:
@@ -462,6 +469,9 @@ struct Model {
     bool catching_up = false;
     std::vector<KeyModel> keys;
     Direction pointer = N; // the pad button under the pressed pointer
+    // The button forgot the pointer's press: a mode cut the hold. Its
+    // release then lets go of nothing.
+    bool pointer_forgotten = false;
     PadModel pads[kSlots];
     std::uintptr_t plugs = 0;
 
@@ -496,7 +506,7 @@ struct Model {
 
     void release(Direction d, Who by)
     {
-        if (held == d && holder == by) {
+        if (held != N && held == d && holder == by) {
             held = N;
             stop(true);
         }
@@ -508,6 +518,15 @@ struct Model {
             return;
         held = N;
         stop(tell);
+    }
+
+    // A mode lets go of what is held; a pad button the pointer held
+    // forgets the press.
+    void cut()
+    {
+        if (held != N && holder.source == Source::Pointer && pointer == held)
+            pointer_forgotten = true;
+        let_go(true);
     }
 
     KeyModel *key(guint16 code)
@@ -653,8 +672,18 @@ struct Model {
             press(op.direction, kByPointer);
             return;
         case Act::PointerRelease:
-            release(pointer, kByPointer);
+            if (!pointer_forgotten)
+                release(pointer, kByPointer);
             pointer = N;
+            pointer_forgotten = false;
+            return;
+        case Act::PointerGone:
+            // Gone, perhaps with its button down: whatever the pointer (or
+            // an assistive technology) holds lets go.
+            if (holder.source == Source::Pointer)
+                release(held, kByPointer);
+            pointer = N;
+            pointer_forgotten = false;
             return;
         case Act::AccessPress:
             if (!catching_up)
@@ -695,7 +724,7 @@ struct Model {
         }
         case Act::Hide:
             hidden = true;
-            let_go(true);
+            cut();
             return;
         case Act::Show:
             if (!hidden)
@@ -706,7 +735,7 @@ struct Model {
             return;
         case Act::Suspend:
             suspended = true;
-            let_go(true);
+            cut();
             return;
         case Act::Resume:
             if (!suspended)
@@ -721,7 +750,7 @@ struct Model {
             return;
         case Act::JoinBegins:
             joining = true;
-            let_go(true);
+            cut();
             return;
         case Act::Joined:
             // What the pads did meanwhile is read without acting on it;
@@ -1073,9 +1102,20 @@ class Rig {
             drive_press(op.direction, {Source::Pointer, 0});
             break;
         case Act::PointerRelease:
-            drive_release(pointer_, {Source::Pointer, 0});
+            // A button that forgot the press sends no release.
+            if (!pointer_forgotten_)
+                drive_release(pointer_, {Source::Pointer, 0});
             pointer_ = N;
+            pointer_forgotten_ = false;
             break;
+        case Act::PointerGone: {
+            // As the window lets go of a pointer that went away.
+            const Direction held = drive_held();
+            drive_release(held, {Source::Pointer, 0});
+            pointer_ = N;
+            pointer_forgotten_ = false;
+            break;
+        }
         case Act::AccessPress:
             // An action without an event, as the window takes one: none
             // while it catches up after a stop.
@@ -1332,6 +1372,7 @@ class Rig {
     std::vector<Direction> told_;
     bool shown_[5] = {};
     Direction pointer_ = N;
+    bool pointer_forgotten_ = false;
     RigPad pads_[kSlots];
     std::uintptr_t plugs_ = 0;
     std::size_t steps_ = 0;
@@ -1341,7 +1382,11 @@ class Rig {
 // What the window shows and hears, and its pads' return.
 const DriveFrontEnd Rig::kFrontEnd{
     [](Direction d, Source, bool held) { active->shown_[static_cast<int>(d)] = held; },
-    [] { active->pads_return(); }, [](Direction d) { active->told_.push_back(d); }, nullptr};
+    [] { active->pads_return(); }, [](Direction d) { active->told_.push_back(d); },
+    [](Direction d) {
+        if (active->pointer_ == d)
+            active->pointer_forgotten_ = true;
+    }};
 
 // RapidCheck's step: the model's rule and the program's run, compared.
 class Step : public rc::state::Command<Model, Rig> {
@@ -1416,7 +1461,9 @@ Op any_op(const Model &m)
         return op;
     }
     if (within(8))
-        return m.pointer == N ? pointer_press(any_direction()) : pointer_release();
+        return m.pointer == N                 ? pointer_press(any_direction())
+               : *rc::gen::inRange(0, 4) == 0 ? pointer_gone()
+                                              : pointer_release();
     if (within(5))
         return *rc::gen::inRange(0, 2) == 0 ? access_press(any_direction())
                                             : access_release(any_direction());
@@ -1517,6 +1564,13 @@ const HoldCase kHoldCases[] = {
     // letting go sends nothing.
     {{"OfTwoHoldersOfADirectionTheNewestHoldsIt"},
      {down(kUpKey), pointer_press(F), lost()}},
+    // A pointer hold cut by hiding: the button forgets the press, and its
+    // release lets go of nothing, not an assistive technology's hold since.
+    {{"APointerHoldCutByHidingReleasesNothing"},
+     {pointer_press(F), hide(), access_press(F), pointer_release()}},
+    // A pointer gone with its button down lets go.
+    {{"APointerGoneHoldingLetsGo"},
+     {pointer_press(L), pointer_gone(), pointer_press(R)}},
     // Hidden, gamepads drive nothing, not even a pad plugged in meanwhile.
     {{"GamepadsDriveNothingWhileHidden"},
      {hide(), plug(1, Pad::Xbox360, L, N), stick(1, L)}},
