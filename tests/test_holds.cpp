@@ -1379,7 +1379,8 @@ class Rig {
     bool pads_drove_ = false;
 };
 
-// What the window shows and hears, and its pads' return.
+// What the window shows and hears, its pads' return, and a pointer hold
+// cut by a mode, whose button forgets the press.
 const DriveFrontEnd Rig::kFrontEnd{
     [](Direction d, Source, bool held) { active->shown_[static_cast<int>(d)] = held; },
     [] { active->pads_return(); }, [](Direction d) { active->told_.push_back(d); },
