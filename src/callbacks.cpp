@@ -244,7 +244,7 @@ void callbacks_attach(GtkWidget *window)
     link_view_attach(window, entry_ip);
     join_wait_attach({window, entry_ip, button_join, table1, button5});
     drive_set_front_end(&kFrontEnd);
-    keyboard_watch_grabs(window, on_keyboard_taken);
+    keyboard_watch_grabs(window, on_keyboard_taken, keys_found_down);
     toolkit_watch_pointers_gone(gtk_widget_get_display(window), on_pointer_gone);
 }
 

@@ -64,10 +64,10 @@ void join_wait_done()
     gtk_widget_grab_focus(w.focus_after);
 }
 
-void join_wait_drop_input_until_now()
+void join_wait_drop_input_until_now(gint64 since)
 {
     if (w.window == nullptr || gtk_widget_get_window(w.window) == nullptr)
         return;
     gdk_event_handler_set(on_event, nullptr, nullptr);
-    toolkit_drop_input_until_now(w.window, true);
+    toolkit_drop_input_until_now(w.window, true, since);
 }

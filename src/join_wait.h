@@ -28,6 +28,8 @@ void join_wait_done();
 // The program goes on after a stop: what the display server kept for it
 // meanwhile is dropped as what came during JOIN's wait is, but for the
 // pointer's releases, which the window's buttons must see.
-void join_wait_drop_input_until_now();
+// Input given since (on the clock of g_get_monotonic_time()) passes where
+// the display server's time tells it apart.
+void join_wait_drop_input_until_now(gint64 since);
 
 #endif

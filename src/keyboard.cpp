@@ -1,6 +1,6 @@
 #include "keyboard.h"
 
-#include "toolkit.h"
+#include <cstring>
 
 #ifdef GDK_WINDOWING_X11
 #include <X11/Xlib.h>
@@ -28,6 +28,7 @@ Display *x_display()
 
 GtkWidget *watched = nullptr;
 void (*on_taken)(bool grabbed) = nullptr;
+void (*on_found_down)(const KeysDown &keys) = nullptr;
 #if GTK_CHECK_VERSION(3, 0, 0)
 int xi_opcode = -1;
 #endif
@@ -59,9 +60,38 @@ void note_focus_change(Window window, bool focus_in, int mode)
         on_taken(false);
 }
 
+// The server tells which keys are down just after the focus comes, in the
+// order of the events: keys held from before then, not since.
+void ask_for_keymaps()
+{
+    Display *display = x_display();
+    const Window window = watched_window();
+    XWindowAttributes attributes{};
+    if (display == nullptr || window == None || !XGetWindowAttributes(display, window, &attributes))
+        return;
+    if ((attributes.your_event_mask & KeymapStateMask) == 0)
+        XSelectInput(display, window, attributes.your_event_mask | KeymapStateMask);
+}
+
+void on_realize(GtkWidget * /*widget*/, gpointer /*data*/)
+{
+    ask_for_keymaps();
+}
+
 GdkFilterReturn on_x_event(GdkXEvent *native, GdkEvent * /*event*/, gpointer /*data*/)
 {
     const auto *xevent = static_cast<const XEvent *>(native);
+    if (xevent->type == KeymapNotify) {
+        KeysDown keys{};
+        static_assert(sizeof keys.bits == sizeof xevent->xkeymap.key_vector, "32 bytes");
+        memcpy(keys.bits, xevent->xkeymap.key_vector, sizeof keys.bits);
+        if (on_found_down != nullptr)
+            on_found_down(keys);
+        return GDK_FILTER_CONTINUE;
+    }
+    // The toolkit may choose the window's events again.
+    if (xevent->type == FocusOut && xevent->xfocus.window == watched_window())
+        ask_for_keymaps();
     if (xevent->type == FocusIn || xevent->type == FocusOut) {
         note_focus_change(xevent->xfocus.window, xevent->type == FocusIn, xevent->xfocus.mode);
 #if GTK_CHECK_VERSION(3, 0, 0)
@@ -75,38 +105,12 @@ GdkFilterReturn on_x_event(GdkXEvent *native, GdkEvent * /*event*/, gpointer /*d
     return GDK_FILTER_CONTINUE;
 }
 
-// What the queue's scan clears keys in.
-KeysDown *scanned = nullptr;
-
-// Scans the queue without taking anything from it: clears in scanned the
-// key of each press that waits there, but for presses the window will drop
-// (given while the program was stopped).
-Bool note_pressed_key(Display * /*display*/, XEvent *event, XPointer /*arg*/)
-{
-    unsigned code = 256;
-    Time time = 0;
-    if (event->type == KeyPress) {
-        code = event->xkey.keycode;
-        time = event->xkey.time;
-#if GTK_CHECK_VERSION(3, 0, 0)
-        // Events still queued keep their data.
-    } else if (event->type == GenericEvent && event->xcookie.extension == xi_opcode &&
-               event->xcookie.evtype == XI_KeyPress && event->xcookie.data != nullptr) {
-        const auto *key = static_cast<const XIDeviceEvent *>(event->xcookie.data);
-        code = static_cast<unsigned>(key->detail);
-        time = key->time;
-#endif
-    }
-    if (code < 256 && time >= toolkit_input_dropped_before())
-        scanned->bits[code / 8] &= static_cast<guint8>(~(1U << (code % 8)));
-    return False;
-}
-
 #endif
 
 } // namespace
 
-void keyboard_watch_grabs(GtkWidget *window, void (*taken)(bool grabbed))
+void keyboard_watch_grabs(GtkWidget *window, void (*taken)(bool grabbed),
+                          void (*found_down)(const KeysDown &keys))
 {
 #ifdef GDK_WINDOWING_X11
     Display *display = x_display();
@@ -114,6 +118,11 @@ void keyboard_watch_grabs(GtkWidget *window, void (*taken)(bool grabbed))
         return;
     watched = window;
     on_taken = taken;
+    on_found_down = found_down;
+    if (gtk_widget_get_realized(window))
+        ask_for_keymaps();
+    else
+        g_signal_connect(window, "realize", G_CALLBACK(on_realize), nullptr);
 #if GTK_CHECK_VERSION(3, 0, 0)
     int event = 0, error = 0;
     if (!XQueryExtension(display, "XInputExtension", &xi_opcode, &event, &error))
@@ -123,6 +132,7 @@ void keyboard_watch_grabs(GtkWidget *window, void (*taken)(bool grabbed))
 #else
     static_cast<void>(window);
     static_cast<void>(taken);
+    static_cast<void>(found_down);
 #endif
 }
 
@@ -132,16 +142,8 @@ KeysDown keyboard_keys_down()
 #ifdef GDK_WINDOWING_X11
     static_assert(sizeof now.bits == 32, "XQueryKeymap gives 32 bytes");
     Display *display = x_display();
-    if (display == nullptr)
-        return now;
-    XQueryKeymap(display, reinterpret_cast<char *>(now.bits));
-    // The keymap is the server's as it answers, later than the events the
-    // program is reading: a key whose press waits in the queue went down
-    // after them, and that press is the window's own.
-    XEvent unused;
-    scanned = &now;
-    XCheckIfEvent(display, &unused, note_pressed_key, nullptr);
-    scanned = nullptr;
+    if (display != nullptr)
+        XQueryKeymap(display, reinterpret_cast<char *>(now.bits));
 #endif
     return now;
 }

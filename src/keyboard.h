@@ -11,13 +11,15 @@
 
 // Calls taken(true) when another client grabs the keyboard while window
 // has it (also where the focus follows the pointer, which the toolkit does
-// not report), and taken(false) when the grab ends.
-void keyboard_watch_grabs(GtkWidget *window, void (*taken)(bool grabbed));
+// not report), and taken(false) when the grab ends; and found_down(keys)
+// with the keys down as the focus comes to the window (or the pointer
+// enters it), in the order of the events: a key pressed after it is not
+// among them, however late the program reads them.
+void keyboard_watch_grabs(GtkWidget *window, void (*taken)(bool grabbed),
+                          void (*found_down)(const KeysDown &keys));
 
 // The keys down now; none where the server cannot say (Wayland, where a
 // key held as the window gets the focus sends no repeats to it either).
-// A key whose press is still on its way to the window is not down yet: that
-// press is the window's own, unless it is one the window will drop.
 KeysDown keyboard_keys_down();
 
 #endif

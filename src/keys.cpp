@@ -106,8 +106,12 @@ void keys_regained(const KeysDown &now)
             let_go(down[i]);
             forget(&down[i]);
         }
+}
+
+void keys_found_down(const KeysDown &keys)
+{
     for (guint16 code = 0; code < 256; code++)
-        if (now.has(code) && find(code) == nullptr && downs < kMostKeys)
+        if (keys.has(code) && find(code) == nullptr && downs < kMostKeys)
             down[downs++] = {code, kNothing, false};
 }
 

@@ -37,10 +37,12 @@ struct KeysDown {
         return code < 256 && (bits[code / 8] & (1U << (code % 8))) != 0;
     }
 };
-// The keyboard is back: the keys that are no longer down are forgotten, and
-// those down now that went down elsewhere hold nothing until they have come
-// up and gone down again here.
+// The keyboard is back: the keys that are no longer down are forgotten.
 void keys_regained(const KeysDown &now);
+// These keys went down elsewhere (as the focus came, or while the program
+// was stopped): each holds nothing until it has come up and gone down
+// again here.
+void keys_found_down(const KeysDown &keys);
 
 // Presses and releases a button that drives nothing; tests replace it.
 using ButtonAction = void (*)(gpointer button, bool pressed);

@@ -104,8 +104,11 @@ gboolean on_caught_up(gpointer data)
 // until then none is taken.
 void go_on()
 {
-    join_wait_drop_input_until_now();
-    keys_regained(keyboard_keys_down());
+    // From the moment it went on, however long the program took to get here.
+    join_wait_drop_input_until_now(signals_continued_at());
+    const KeysDown now = keyboard_keys_down();
+    keys_regained(now);
+    keys_found_down(now);
     drive_resume();
     drop_catch_up();
     catch_up_idle = g_idle_add_full(G_PRIORITY_LOW, on_caught_up, &catch_up_idle, nullptr);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <pthread.h>
@@ -20,9 +21,18 @@ std::atomic<bool> caught[NSIG];
 void (*let_go_hook)(bool) = nullptr;
 void (*resumed_hook)() = nullptr;
 
+// When the program last went on (SIGCONT), on the monotonic clock in
+// microseconds; 0 before.
+std::atomic<gint64> continued_at{0};
+
 void on_signal(int signal_number)
 {
     const int saved = errno;
+    if (signal_number == SIGCONT) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        continued_at.store(gint64{now.tv_sec} * G_USEC_PER_SEC + now.tv_nsec / 1000);
+    }
     caught[signal_number].store(true);
     if (write(wake[1], "", 1) < 0) {
         // Full: the loop has a wake-up waiting already.
@@ -136,6 +146,11 @@ void signals_catch(void (*let_go)(bool suspending), void (*resumed)())
     for (const int signal_number : kSuspending)
         catch_unless_ignored(signal_number);
     install(SIGCONT, on_signal);
+}
+
+gint64 signals_continued_at()
+{
+    return continued_at.load();
 }
 
 int signals_fd()

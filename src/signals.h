@@ -4,12 +4,18 @@
 #ifndef OSPRINE_SIGNALS_H
 #define OSPRINE_SIGNALS_H
 
+#include <glib.h>
+
 // Catches SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2 and SIGALRM,
 // which end the program, and SIGTSTP, SIGTTIN and SIGTTOU, which stop it.
 // For each, let_go(suspending) runs first on the main loop; after a stop,
 // resumed() runs once the program goes on (SIGCONT). SIGCONT after a stop
 // that cannot be caught (SIGSTOP) runs let_go(true), then resumed().
 void signals_catch(void (*let_go)(bool suspending), void (*resumed)());
+
+// When the program last went on after a stop, on the clock of
+// g_get_monotonic_time(); 0 if it never stopped.
+gint64 signals_continued_at();
 
 // Readable while a caught signal waits to be handled: a wait that blocks the
 // main loop polls it too.

@@ -559,7 +559,7 @@ const wl_callback_listener kSynced = {on_synced};
 } // namespace
 #endif
 
-void toolkit_drop_input_until_now(GtkWidget *window, bool keep_ends)
+void toolkit_drop_input_until_now(GtkWidget *window, bool keep_ends, gint64 since)
 {
     GdkWindow *gdk_window = gtk_widget_get_window(window);
     if (gdk_window == nullptr)
@@ -579,7 +579,9 @@ void toolkit_drop_input_until_now(GtkWidget *window, bool keep_ends)
         return;
     }
 #endif
-    dropped_until = gdk_x11_get_server_time(gdk_window);
+    // The server's time now, less what has passed here since.
+    const gint64 ago_ms = since > 0 ? (g_get_monotonic_time() - since) / 1000 : 0;
+    dropped_until = gdk_x11_get_server_time(gdk_window) - static_cast<guint32>(MAX(ago_ms, 0));
 }
 
 guint32 toolkit_input_dropped_before()

@@ -84,7 +84,9 @@ bool toolkit_reports_minimised(GdkDisplay *display);
 // program or are still on their way to it. Returns at once; each event
 // passes through toolkit_input_dropped before the toolkit sees it. With
 // keep_ends, the pointer's releases and touches' ends pass all the same.
-void toolkit_drop_input_until_now(GtkWidget *window, bool keep_ends = false);
+// X11 drops only what came before since, a moment on the clock of
+// g_get_monotonic_time() (0: now), where the server's time tells.
+void toolkit_drop_input_until_now(GtkWidget *window, bool keep_ends = false, gint64 since = 0);
 bool toolkit_input_dropped(const GdkEvent *event);
 // X11: the server's time before which input is dropped; 0 for none.
 guint32 toolkit_input_dropped_before();

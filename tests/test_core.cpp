@@ -411,6 +411,7 @@ TEST_P(KeyHolds, EveryMotionGetsItsStopAndTheStreamAlternates)
             break;
         case KS::RegainedWithDown:
             keys_regained(only_down(step.code));
+            keys_found_down(only_down(step.code));
             break;
         }
     }

@@ -1096,6 +1096,7 @@ class Rig {
             break;
         case Act::KeysRegained:
             keys_regained(keys_down_of(op.still_down));
+            keys_found_down(keys_down_of(op.still_down));
             break;
         case Act::PointerPress:
             pointer_ = op.direction;
