@@ -373,6 +373,9 @@ TEST_P(KeyNotPressedHere, ItsRepeatsAndReleaseDriveNothing)
     case HeldFrom::AnotherWindow:
         x_.focus_elsewhere();
         x_.key_down(hold.key);
+        // The server takes the test's keys in with its input, after requests
+        // such as the focus's: the key is down before the focus moves.
+        std::this_thread::sleep_for(300ms);
         x_.focus();
         break;
     case HeldFrom::TheEntry:
