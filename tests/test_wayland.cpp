@@ -50,8 +50,11 @@ class OnWayland : public ::testing::Test {
             execlp("wtype", "wtype", "-s", "600000", static_cast<char *>(nullptr));
             _exit(127);
         }
-        client_ = std::make_unique<Client>(std::vector<std::string>{program_under_test()}, dir_,
-                                           with_standin());
+        // A job of its own, as a shell starts it, so that Ctrl-Z stops it.
+        ClientOptions options = with_standin();
+        options.own_process_group = true;
+        client_ =
+            std::make_unique<Client>(std::vector<std::string>{program_under_test()}, dir_, options);
         ASSERT_TRUE(wait_until([&] { return has_window(client_->pid()); }, kWindowDeadline))
             << "no window appeared";
         focus(client_->pid());
