@@ -3,7 +3,13 @@
 // on the wire are compared exactly.
 #include "end_to_end.h"
 
+#include <gtk/gtk.h>
+#if GTK_CHECK_VERSION(3, 0, 0)
+#include <X11/extensions/XInput2.h>
+#endif
+
 #include <csignal>
+#include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -77,6 +83,46 @@ TEST_F(EndToEnd, ConsoleOutputSurvivesTermination)
     ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFSIGNALED(status));
     expect_console(header(address()) + reply_line(kReply) + tap_lines(kRight));
+}
+
+// An X input device goes away while the pointer holds A (a second mouse
+// unplugged, which XInput 2 reports): GTK 3 tells the program, and since
+// the toolkit does not say which pointer holds, the hold stops. The next
+// press drives. GTK+ 2 is told nothing.
+TEST_F(EndToEnd, APointerDeviceGoingAwayStopsAPointerHold)
+{
+#if !GTK_CHECK_VERSION(3, 0, 0)
+    GTEST_SKIP() << "GTK+ 2 is not told when an input device goes away";
+#else
+    Peer peer(address());
+    join(peer);
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    XIAddMasterInfo add{XIAddMaster, const_cast<char *>("osprine test"), True, True};
+    XIChangeHierarchy(display, reinterpret_cast<XIAnyHierarchyChangeInfo *>(&add), 1);
+    XSync(display, False);
+    int count = 0, added = -1;
+    XIDeviceInfo *devices = XIQueryDevice(display, XIAllMasterDevices, &count);
+    for (int i = 0; i < count; i++)
+        if (devices[i].use == XIMasterPointer &&
+            std::string(devices[i].name) == "osprine test pointer")
+            added = devices[i].deviceid;
+    XIFreeDeviceInfo(devices);
+    ASSERT_GE(added, 0) << "the server made no second pointer";
+    std::this_thread::sleep_for(300ms);
+    press(peer, kA);
+    XIRemoveMasterInfo remove{XIRemoveMaster, added, XIFloating, 0, 0};
+    XIChangeHierarchy(display, reinterpret_cast<XIAnyHierarchyChangeInfo *>(&remove), 1);
+    XSync(display, False);
+    XCloseDisplay(display);
+    EXPECT_TRUE(peer.wait_for_bytes(kGreeting.size() + tap_bytes(kAdvance).size(), 2s))
+        << "the hold outlived a pointer that went away: " << stream(peer);
+    x_.release();
+    std::this_thread::sleep_for(200ms);
+    tap(peer, kA);
+    EXPECT_EQ(stream_after_last_tap(peer),
+              tap_bytes(kAdvance) + tap_bytes(kAdvance) + tap_bytes(kLeft));
+#endif
 }
 
 namespace {
