@@ -66,7 +66,8 @@ class ConsoleCapture {
         lseek(file_, 0, SEEK_SET);
         for (ssize_t n; (n = read(file_, buf, sizeof buf)) > 0;)
             text.append(buf, static_cast<std::size_t>(n));
-        ftruncate(file_, 0);
+        if (ftruncate(file_, 0) != 0)
+            ADD_FAILURE() << "cannot empty the console's capture";
         lseek(file_, 0, SEEK_SET);
         return text;
     }
