@@ -161,9 +161,14 @@ TEST_P(StaleInput, DrivesNothingAndTheNextPressDrives)
     join(peer);
     if (kept.holder == Holder::Key) {
         x_.focus();
-        x_.move(390, 395); // off the pad, so that the keys reach the window itself
         x_.auto_repeat(true);
     }
+    // Off the pad, so that keys reach the window itself, and off JOIN, whose
+    // tooltip the toolkit places with the X server grabbed: stopped then by
+    // SIGSTOP, the program would hold every other client, the test too.
+    x_.move(390, 395);
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(x_.ping());
     std::string before;
     if (kept.pressed_before) {
         press_or_release(true);
