@@ -100,6 +100,9 @@ TEST_P(Suspend, LetsGoFirstAndDrivesNothingUntilPressedAgain)
     move_while_stopped();
     kill(client_->pid(), SIGCONT);
     ASSERT_TRUE(wait_until([&] { return !is_stopped(client_->pid()); }, 5s));
+    // Input counts from when the program runs again and takes SIGCONT, a
+    // moment after the system continued it: the window answers once it has.
+    ASSERT_TRUE(x_.ping());
     keep_holding_then_let_go();
     x_.auto_repeat(false);
     // Pressed again, it drives.
@@ -184,6 +187,9 @@ TEST_P(StaleInput, DrivesNothingAndTheNextPressDrives)
     std::this_thread::sleep_for(1500ms);
     kill(client_->pid(), SIGCONT);
     ASSERT_TRUE(wait_until([&] { return !is_stopped(client_->pid()); }, 5s));
+    // Input counts from when the program runs again and takes SIGCONT, a
+    // moment after the system continued it: the window answers once it has.
+    ASSERT_TRUE(x_.ping());
     std::this_thread::sleep_for(1s);
     if (kept.still_held)
         press_or_release(false);
