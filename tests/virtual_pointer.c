@@ -97,7 +97,7 @@ int main(int argc, char *argv[])
         wl_proxy_marshal_constructor(manager, 0, &pointer_interface, seat, NULL);
     /* The window's client takes up the new pointer before it moves. */
     wl_display_roundtrip(display);
-    struct timespec pause = {0, 200 * 1000 * 1000};
+    struct timespec pause = {0, 200000000L};
     nanosleep(&pause, NULL);
     /* From beside the spot: a move to where the cursor already is moves
      * nothing, and the window under it would not be entered. */
