@@ -584,11 +584,6 @@ void toolkit_drop_input_until_now(GtkWidget *window, bool keep_ends, gint64 sinc
     dropped_until = gdk_x11_get_server_time(gdk_window) - static_cast<guint32>(MAX(ago_ms, 0));
 }
 
-guint32 toolkit_input_dropped_before()
-{
-    return dropped_until;
-}
-
 bool toolkit_input_dropped(const GdkEvent *event)
 {
     if (dropping_to_marker && event->type == GDK_NOTHING && event->any.send_event) {

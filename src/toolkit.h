@@ -88,8 +88,6 @@ bool toolkit_reports_minimised(GdkDisplay *display);
 // g_get_monotonic_time() (0: now), where the server's time tells.
 void toolkit_drop_input_until_now(GtkWidget *window, bool keep_ends = false, gint64 since = 0);
 bool toolkit_input_dropped(const GdkEvent *event);
-// X11: the server's time before which input is dropped; 0 for none.
-guint32 toolkit_input_dropped_before();
 // Calls gone() when a pointer of the display goes away; the toolkit gives
 // no release for a button it held. GTK+ 2 cannot tell.
 void toolkit_watch_pointers_gone(GdkDisplay *display, void (*gone)());

@@ -3,6 +3,7 @@
 // that wait for the device, the link to a device that stops reading, and
 // the console's bound. The device is the other end of a real socket pair.
 #include "console.h"
+#include "console_capture.h"
 #include "drive.h"
 #include "expected.h"
 #include "keys.h"
@@ -31,50 +32,6 @@ std::string tokens(std::initializer_list<std::string_view> list)
         all += token;
     return all;
 }
-
-// The console's lines, taken from standard output while it lives.
-class ConsoleCapture {
-  public:
-    ConsoleCapture()
-    {
-        fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        FILE *file = tmpfile();
-        file_ = dup(fileno(file));
-        fclose(file);
-        dup2(file_, STDOUT_FILENO);
-    }
-    ~ConsoleCapture()
-    {
-        // What else was printed meanwhile (a failure's text) is shown after all.
-        const std::string rest = take();
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
-        close(file_);
-        fputs(rest.c_str(), stdout);
-    }
-    ConsoleCapture(const ConsoleCapture &) = delete;
-    ConsoleCapture &operator=(const ConsoleCapture &) = delete;
-
-    // What was printed since the last take.
-    std::string take() const
-    {
-        console_flush(gint64{5} * G_USEC_PER_SEC);
-        fflush(stdout);
-        std::string text;
-        char buf[4096];
-        lseek(file_, 0, SEEK_SET);
-        for (ssize_t n; (n = read(file_, buf, sizeof buf)) > 0;)
-            text.append(buf, static_cast<std::size_t>(n));
-        if (ftruncate(file_, 0) != 0)
-            ADD_FAILURE() << "cannot empty the console's capture";
-        lseek(file_, 0, SEEK_SET);
-        return text;
-    }
-
-  private:
-    int saved_ = -1, file_ = -1;
-};
 
 // A device at the other end of a socket pair, joined: drive's commands go to
 // it; what the window would show of a held direction, and the gamepads'
@@ -530,6 +487,30 @@ class StalledDevice : public Core {
         FAIL() << "the socket never filled";
     }
 
+    // Runs the main loop until the link is lost or until deadline; a wake-up
+    // of the test's own ends a wait that nothing else times.
+    static void wait_until_lost(std::chrono::steady_clock::time_point deadline)
+    {
+        const guint wake = g_timeout_add(
+            50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+        while (lost_reason().empty() && std::chrono::steady_clock::now() < deadline)
+            g_main_context_iteration(nullptr, TRUE);
+        g_source_remove(wake);
+    }
+
+    // The device reads again: what it gets ends in the motion held now, and
+    // the release sends that motion's stop alone.
+    void expect_the_held_motion_then_its_stop(const char *why)
+    {
+        std::vector<std::string> got = read_tokens();
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back(), kAdvance) << why;
+        drive_release(F, kPointer);
+        got = read_tokens();
+        ASSERT_EQ(got.size(), 1U);
+        EXPECT_EQ(got[0], kStop);
+    }
+
     // The tokens the device reads once it reads again.
     std::vector<std::string> read_tokens()
     {
@@ -571,13 +552,7 @@ TEST_F(StalledDevice, AHeldDirectionsStopWaitsBehindItsMotion)
     drive_press(F, kPointer);
     drive_release(F, kPointer);
     drive_press(F, kPointer);
-    std::vector<std::string> got = read_tokens();
-    ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.back(), kAdvance) << "the motion held now";
-    drive_release(F, kPointer);
-    got = read_tokens();
-    ASSERT_EQ(got.size(), 1U);
-    EXPECT_EQ(got[0], kStop);
+    expect_the_held_motion_then_its_stop("the motion held now");
 }
 
 TEST_F(StalledDevice, TakingNothingForTwoSecondsLosesTheLinkAndNothingMoreGoesOut)
@@ -586,9 +561,7 @@ TEST_F(StalledDevice, TakingNothingForTwoSecondsLosesTheLinkAndNothingMoreGoesOu
     const auto stalled = std::chrono::steady_clock::now();
     tap_until_full();
     drive_press(F, kPointer);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (lost_reason().empty() && std::chrono::steady_clock::now() < deadline)
-        g_main_context_iteration(nullptr, TRUE);
+    wait_until_lost(std::chrono::steady_clock::now() + std::chrono::seconds(10));
     EXPECT_EQ(lost_reason(), "the device took nothing for 2 seconds");
     // Never before the limit.
     EXPECT_GE(std::chrono::steady_clock::now() - stalled, std::chrono::milliseconds(kLinkStallMs));
@@ -618,13 +591,7 @@ TEST_F(StalledDevice, EveryWaitIsTimedAcrossStallsAndPauses)
     ASSERT_EQ(lost_reason(), "");
     const auto held = std::chrono::steady_clock::now();
     drive_press(F, kPointer);
-    // The test's own wake-up: had nothing timed the wait, nothing would end it.
-    const guint wake = g_timeout_add(
-        50, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-    const auto deadline = held + std::chrono::milliseconds(kLinkStallMs + 1500);
-    while (lost_reason().empty() && std::chrono::steady_clock::now() < deadline)
-        g_main_context_iteration(nullptr, TRUE);
-    g_source_remove(wake);
+    wait_until_lost(held + std::chrono::milliseconds(kLinkStallMs + 1500));
     EXPECT_EQ(lost_reason(), "the device took nothing for 2 seconds");
     EXPECT_GE(std::chrono::steady_clock::now() - held, std::chrono::milliseconds(kLinkStallMs));
 }
@@ -637,13 +604,7 @@ TEST_F(StalledDevice, ADeviceThatReadsAgainGetsAllThatWaitsAtOnce)
     pump_for(kLinkStallMs + 300);
     drive_press(F, kPointer);
     pump_for(200);
-    std::vector<std::string> got = read_tokens();
-    ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.back(), kAdvance) << "the held motion went out as the device read";
-    drive_release(F, kPointer);
-    got = read_tokens();
-    ASSERT_EQ(got.size(), 1U);
-    EXPECT_EQ(got[0], kStop);
+    expect_the_held_motion_then_its_stop("the held motion went out as the device read");
     EXPECT_EQ(lost_reason(), "");
 }
 

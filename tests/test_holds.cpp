@@ -10,6 +10,7 @@
 // the shortest sequence that shows it, most of them as RapidCheck shrank a
 // failure to them, and written as it prints a sequence.
 #include "console.h"
+#include "console_capture.h"
 #include "drive.h"
 #include "gamepad.h"
 #include "input_kinds.h"
@@ -888,48 +889,6 @@ void set_stick(RigPad &pad, Direction d)
     place(ABS_Y, along_of(d));
 }
 
-// The console's lines, taken from standard output while it lives; what is
-// left at the end (the reset's stops) is dropped.
-class ConsoleCapture {
-  public:
-    ConsoleCapture()
-    {
-        fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        FILE *file = tmpfile();
-        file_ = dup(fileno(file));
-        fclose(file);
-        dup2(file_, STDOUT_FILENO);
-    }
-    ~ConsoleCapture()
-    {
-        take();
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
-        close(file_);
-    }
-    ConsoleCapture(const ConsoleCapture &) = delete;
-    ConsoleCapture &operator=(const ConsoleCapture &) = delete;
-
-    std::string take() const
-    {
-        console_flush(gint64{5} * G_USEC_PER_SEC);
-        fflush(stdout);
-        std::string text;
-        char buf[4096];
-        lseek(file_, 0, SEEK_SET);
-        for (ssize_t n; (n = read(file_, buf, sizeof buf)) > 0;)
-            text.append(buf, static_cast<std::size_t>(n));
-        if (ftruncate(file_, 0) != 0)
-            ADD_FAILURE() << "cannot empty the console's capture";
-        lseek(file_, 0, SEEK_SET);
-        return text;
-    }
-
-  private:
-    int saved_ = -1, file_ = -1;
-};
-
 // Runs what the main loop has ready, as the program would between events;
 // false when it is never done (a source that is always ready: the program
 // would spin).
@@ -1360,7 +1319,8 @@ class Rig {
     }
 
     int pair_[2] = {-1, -1};
-    ConsoleCapture console_;
+    // What the reset at the end prints is no part of a sequence.
+    ConsoleCapture console_{ConsoleCapture::Rest::Dropped};
     osprine_reader reader_{};
     Model model_;
     std::string problem_;

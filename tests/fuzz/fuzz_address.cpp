@@ -1,5 +1,5 @@
 // Which texts JOIN dials: any text is dialled only when it is one dotted quad
-// of decimal parts 0-255 without leading zeros, with nothing but white space
+// of four decimal numbers 0-255 without leading zeros, with nothing but white space
 // around it, outside the ranges that name no single device; and then exactly
 // that address. The reference parses by hand.
 //
