@@ -71,3 +71,9 @@ void join_wait_drop_input_until_now(gint64 since)
     gdk_event_handler_set(on_event, nullptr, nullptr);
     toolkit_drop_input_until_now(w.window, true, since);
 }
+
+void join_wait_drop_input_from_now()
+{
+    gdk_event_handler_set(on_event, nullptr, nullptr);
+    toolkit_drop_input_from_now();
+}

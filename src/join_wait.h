@@ -25,6 +25,9 @@ void join_wait_ends();
 // Enter or Space leaves as it is.
 void join_wait_done();
 
+// The program is about to stop: what comes before it has gone on (and
+// taken SIGCONT, maybe on another thread) is dropped too.
+void join_wait_drop_input_from_now();
 // The program goes on after a stop: what the display server kept for it
 // meanwhile is dropped as what came during JOIN's wait is, but for the
 // pointer's releases, which the window's buttons must see.

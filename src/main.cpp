@@ -69,6 +69,7 @@ void let_go_for_signal(bool suspending)
     }
     keys_lost();
     drive_suspend();
+    join_wait_drop_input_from_now();
 }
 
 // The longest that actions kept during a stop can hold new ones back,

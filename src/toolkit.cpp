@@ -47,6 +47,8 @@ bool is_wayland(GdkDisplay *display)
 guint32 dropped_until = 0;
 // Wayland: input is dropped until the marker, queued behind it, comes up.
 bool dropping_to_marker = false;
+// Every input is dropped until the next toolkit_drop_input_until_now.
+bool dropping_all = false;
 // Whether the pointer's and touches' ends pass: what they did not press
 // they let go of nothing, and the toolkit's buttons and gestures, which saw
 // the press, would otherwise stay pressed and take the next press for none.
@@ -565,6 +567,7 @@ void toolkit_drop_input_until_now(GtkWidget *window, bool keep_ends, gint64 sinc
     if (gdk_window == nullptr)
         return;
     ends_pass = keep_ends;
+    dropping_all = false;
     [[maybe_unused]] GdkDisplay *display = gdk_window_get_display(gdk_window);
 #ifdef OSPRINE_WAYLAND
     if (is_wayland(display)) {
@@ -592,7 +595,13 @@ bool toolkit_input_dropped(const GdkEvent *event)
     }
     if (!toolkit_is_input(event) || (ends_pass && is_end(event)))
         return false;
-    return dropping_to_marker || gdk_event_get_time(event) < dropped_until;
+    return dropping_all || dropping_to_marker || gdk_event_get_time(event) < dropped_until;
+}
+
+void toolkit_drop_input_from_now()
+{
+    dropping_all = true;
+    ends_pass = true;
 }
 
 #if GTK_CHECK_VERSION(3, 0, 0)

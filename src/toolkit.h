@@ -88,6 +88,9 @@ bool toolkit_reports_minimised(GdkDisplay *display);
 // g_get_monotonic_time() (0: now), where the server's time tells.
 void toolkit_drop_input_until_now(GtkWidget *window, bool keep_ends = false, gint64 since = 0);
 bool toolkit_input_dropped(const GdkEvent *event);
+// Every input but the pointer's releases is dropped from now on, until
+// toolkit_drop_input_until_now says up to where.
+void toolkit_drop_input_from_now();
 // Calls gone() when a pointer of the display goes away; the toolkit gives
 // no release for a button it held. GTK+ 2 cannot tell.
 void toolkit_watch_pointers_gone(GdkDisplay *display, void (*gone)());
